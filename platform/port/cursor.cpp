@@ -61,7 +61,7 @@ HWND WINAPI SetCapture(HWND hwnd) {
   HWND previous = state.capture;
   if (LiveWindow(hwnd) == nullptr) return previous;
   state.capture = hwnd;
-  port::host::SetCapture(true);
+  port::host::GrabPointer(true);
   return previous;
 }
 
@@ -71,7 +71,7 @@ BOOL WINAPI ReleaseCapture() {
   if (state.capture == nullptr) return TRUE;
   HWND previous = state.capture;
   state.capture = nullptr;
-  port::host::SetCapture(false);
+  port::host::GrabPointer(false);
   port::SendToWindow(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

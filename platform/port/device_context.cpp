@@ -182,7 +182,10 @@ int ReleaseAcquiredDC(HWND hwnd, HDC hdc) {
   hdc->window = nullptr;
   if (--window->outstanding_dcs == 0) {
     ++dc_stats.frames;
-    if (window->visible) host::Present(window->surface, window->surface.take_damage());
+    if (window->visible) {
+      (void)window->surface.take_damage();
+      host::Present(window->surface, window->surface.changed_areas());
+    }
     MaybeWriteStats(true);
   }
   return 1;

@@ -1,9 +1,12 @@
 // The contract between our Win32 subset and the window system under it.
 // Exactly one host is linked into a program: platform/sdl/ for a real window,
-// platform/virtual/ for tests. A host has at most one window at a time.
+// platform/web/ for a browser page, platform/virtual/ for tests. A host has at
+// most one window at a time. The verbs are the host's own, not Win32's: the
+// port's Win32 functions are built on them.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/port/surface.h"
@@ -18,10 +21,12 @@ struct Point {
 
 enum class Button : std::uint8_t { Left, Right, Middle };
 
-// Modifier state carried with input, as the MK_ flags Win32 puts in WPARAM.
+// Modifier state carried with input. AltGr is reported as control and alt
+// together, as Windows reports it.
 struct Modifiers {
   bool shift = false;
   bool control = false;
+  bool alt = false;
 };
 
 struct Event {
@@ -29,7 +34,7 @@ struct Event {
     ButtonDown,   // `button` pressed at client point `at`
     ButtonUp,     // `button` released at client point `at`
     Motion,       // pointer moved to client point `at`
-    KeyDown,      // virtual-key code `key`
+    KeyDown,      // virtual-key code `key`; `repeat` when the key was already down
     KeyUp,        // virtual-key code `key`
     Close,        // the user asked the window to close (close box, window menu)
     CaptureLost,  // someone else took the pointer grab
@@ -37,18 +42,23 @@ struct Event {
   Kind kind = Kind::Motion;
   Button button = Button::Left;
   Point at;
-  unsigned key = 0;
+  unsigned key = 0;        // a Win32 virtual-key code
+  unsigned scan_code = 0;  // the PC set-1 scan code where the host knows it, else 0
+  bool extended = false;   // the key is one of the extended (E0-prefixed) ones
+  bool repeat = false;     // KeyDown only: auto-repeat of a key held down
   Modifiers modifiers;
   bool left_held = false;  // left button state after the event, for MK_LBUTTON
 };
 
 using EventSink = void (*)(const Event&);
 
-// Creates the window with a client area of the given size, not yet shown.
+// Creates the window with a client area of the given size, not yet on screen.
 // False when no window system can be reached or a window already exists.
 bool OpenWindow(std::string_view title, int client_width, int client_height);
-void ShowWindow();
-void CloseWindow();
+// Puts the window on screen.
+void MapWindow();
+// Takes the window off the screen and forgets it.
+void DiscardWindow();
 
 // Hands every pending input event to `sink`, oldest first, without waiting.
 void PumpEvents(EventSink sink);
@@ -58,15 +68,18 @@ Point CursorPos();
 // Screen position of the client area's top-left pixel.
 Point ClientOrigin();
 
-// Grabs or releases the pointer so that motion outside the window still
-// reports, with coordinates beyond the client area.
-void SetCapture(bool on);
+// Grabs (true) or lets go of (false) the pointer, so that motion outside the
+// window still reports, with coordinates beyond the client area.
+void GrabPointer(bool grab);
 
-// Shows `area` of the window's surface on screen. Called only with whole
-// frames; `area` may be empty, when nothing changed.
-void Present(const Surface& surface, const Rect& area);
+// Shows a whole frame. `changed` are disjoint rectangles of the surface that
+// differ from the frame presented before (all of it the first time), as the
+// surface's take_damage() found them; empty when nothing changed. A host that
+// lost what it showed (a new window surface, an expose) sends all of it.
+void Present(const Surface& surface, std::span<const Rect> changed);
 
-void Sleep(std::uint32_t milliseconds);
-std::uint32_t TickCount();  // milliseconds, for MSG::time
+// Suspends the thread, letting the window system run meanwhile.
+void Pause(std::uint32_t milliseconds);
+std::uint32_t Milliseconds();  // a monotonic clock, for MSG::time
 
 }  // namespace port::host

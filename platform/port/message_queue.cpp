@@ -33,7 +33,8 @@ UINT ButtonMessage(host::Button button, bool down) {
 }
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point screen) {
-  State().queue.push_back({hwnd, message, wParam, lParam, host::TickCount(), {screen.x, screen.y}});
+  State().queue.push_back(
+      {hwnd, message, wParam, lParam, host::Milliseconds(), {screen.x, screen.y}});
 }
 
 host::Point OnScreen(host::Point client) {
@@ -111,7 +112,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
               WM_QUIT,
               static_cast<WPARAM>(state.quit_code),
               0,
-              port::host::TickCount(),
+              port::host::Milliseconds(),
               {cursor.x, cursor.y}};
     }
     if ((removeMsg & PM_REMOVE) != 0) state.quit_posted = false;
@@ -145,5 +146,5 @@ void WINAPI PostQuitMessage(int exitCode) {
 
 void WINAPI Sleep(DWORD milliseconds) {
   PORT_TRACE("Sleep(%u)", milliseconds);
-  port::host::Sleep(milliseconds);
+  port::host::Pause(milliseconds);
 }

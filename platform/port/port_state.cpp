@@ -16,7 +16,7 @@ HWND__* LiveWindow(HWND hwnd) {
 
 void ResetState() {
   PortState& state = State();
-  if (state.window) host::CloseWindow();
+  if (state.window) host::DiscardWindow();
   state = PortState{};
 }
 

@@ -63,7 +63,7 @@ BOOL DestroyLiveWindow(HWND hwnd) {
   if (LiveWindow(hwnd) == nullptr) return FALSE;
   if (state.capture == hwnd) {
     state.capture = nullptr;
-    host::SetCapture(false);
+    host::GrabPointer(false);
   }
   SendToWindow(hwnd, WM_DESTROY, 0, 0);
   SendToWindow(hwnd, WM_NCDESTROY, 0, 0);
@@ -73,7 +73,7 @@ BOOL DestroyLiveWindow(HWND hwnd) {
     if (dc.window == hwnd) dc.window = nullptr;
   }
   std::erase_if(state.queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-  host::CloseWindow();
+  host::DiscardWindow();
   state.window.reset();
   return TRUE;
 }
@@ -137,7 +137,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow) {
   const BOOL was_visible = window->visible ? TRUE : FALSE;
   const bool show = cmdShow != SW_HIDE;
   if (show && !window->visible) {
-    port::host::ShowWindow();
+    port::host::MapWindow();
     window->visible = true;
     window->needs_paint = true;
     port::SendToWindow(hwnd, WM_SHOWWINDOW, TRUE, 0);

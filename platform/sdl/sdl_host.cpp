@@ -371,7 +371,7 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   return true;
 }
 
-void ShowWindow() {
+void MapWindow() {
   if (state.window == nullptr) return;
 #if SKIVORA_SDL_X11
   if (state.x_display != nullptr) {
@@ -386,9 +386,9 @@ void ShowWindow() {
   SDL_ShowWindow(state.window);
 }
 
-void CloseWindow() {
+void DiscardWindow() {
   if (state.window == nullptr) return;
-  SetCapture(false);
+  GrabPointer(false);
   SDL_DestroyWindow(state.window);
   // The video connection stays open for a next window.
   state.window = nullptr;
@@ -441,9 +441,9 @@ Point ClientOrigin() {
   return WindowPosition();
 }
 
-void SetCapture(bool on) {
+void GrabPointer(bool grab) {
   if (state.window == nullptr) return;
-  if (on) {
+  if (grab) {
     // SDL captures only for the window with keyboard focus.
     if (!TakeCapture()) state.capture_pending = true;
     return;
@@ -454,26 +454,26 @@ void SetCapture(bool on) {
   SDL_CaptureMouse(SDL_FALSE);
 }
 
-void Present(const Surface& surface, const Rect& area) {
+void Present(const Surface& surface, std::span<const Rect> changed) {
   if (state.window == nullptr) return;
   SDL_Surface* target = SDL_GetWindowSurface(state.window);
   if (target == nullptr) return;
-  Rect send = area;
-  // The window surface still holds the last frame, so the rows that changed
-  // inside `area` are enough, when `area` is what the surface found.
-  std::span<const Rect> parts = surface.changed_areas();
-  Rect parts_box;
-  for (const Rect& r : parts) parts_box = Union(parts_box, r);
+  const Rect whole = surface.bounds();
+  // The window surface still holds the last frame, so the changed parts are
+  // enough; a new one holds nothing of ours yet.
   if (target != state.window_surface) {
-    // A new window surface holds nothing of ours yet.
-    send = surface.bounds();
+    changed = std::span(&whole, 1);
     state.window_surface = target;
   }
-  if (send != parts_box || parts.size() > kMaxPresentRects) parts = std::span(&send, 1);
-  const Rect on_screen = Intersect(surface.bounds(), Rect{0, 0, target->w, target->h});
+  Rect box;
+  if (changed.size() > kMaxPresentRects) {
+    for (const Rect& r : changed) box = Union(box, r);
+    changed = std::span(&box, 1);
+  }
+  const Rect on_screen = Intersect(whole, Rect{0, 0, target->w, target->h});
   std::array<SDL_Rect, kMaxPresentRects> rects;
   int count = 0;
-  for (const Rect& part : parts) {
+  for (const Rect& part : changed) {
     const Rect r = Intersect(part, on_screen);
     if (r.empty()) continue;
     if (target->format->format == SDL_PIXELFORMAT_XRGB8888)
@@ -486,11 +486,11 @@ void Present(const Surface& surface, const Rect& area) {
   if (count > 0) SDL_UpdateWindowSurfaceRects(state.window, rects.data(), count);
 }
 
-void Sleep(std::uint32_t milliseconds) {
+void Pause(std::uint32_t milliseconds) {
   SDL_Delay(milliseconds);
 }
 
-std::uint32_t TickCount() {
+std::uint32_t Milliseconds() {
   return SDL_GetTicks();
 }
 

@@ -230,11 +230,11 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   return true;
 }
 
-void ShowWindow() {
+void MapWindow() {
   TheDesktop().window_shown = true;
 }
 
-void CloseWindow() {
+void DiscardWindow() {
   auto& d = TheDesktop();
   d.window_open = false;
   d.window_shown = false;
@@ -257,28 +257,22 @@ Point ClientOrigin() {
   return TheDesktop().options.client_origin;
 }
 
-void SetCapture(bool on) {
+void GrabPointer(bool grab) {
   auto& d = TheDesktop();
-  if (d.window_shown) d.captured = on;
+  if (d.window_shown) d.captured = grab;
 }
 
-void Present(const Surface& surface, const Rect& area) {
+void Present(const Surface& surface, std::span<const Rect> changed) {
   auto& d = TheDesktop();
   ++d.presents;
-  bool fresh = false;
+  const Rect whole = surface.bounds();
   if (!d.screen || d.screen->width() != surface.width() || d.screen->height() != surface.height()) {
+    // A new screen holds nothing of ours yet.
     d.screen.emplace(surface.width(), surface.height());
-    // A new screen starts white, which is also what the surface starts as.
-    fresh = true;
+    changed = std::span(&whole, 1);
   }
-  const Rect clipped = Intersect(area, surface.bounds());
-  // The screen holds the previous picture, so the parts that changed inside
-  // `area` are enough, when `area` is what the surface found.
-  Rect parts_box;
-  for (const Rect& r : surface.changed_areas()) parts_box = Union(parts_box, r);
-  const auto parts =
-      !fresh && parts_box == clipped ? surface.changed_areas() : std::span<const Rect>(&clipped, 1);
-  for (const Rect& r : parts) {
+  for (const Rect& part : changed) {
+    const Rect r = Intersect(part, whole);
     const auto bytes = static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t);
     for (int y = r.top; y < r.bottom; ++y) {
       std::memcpy(d.screen->row_for_write(y).data() + r.left, surface.row(y).data() + r.left,
@@ -287,7 +281,7 @@ void Present(const Surface& surface, const Rect& area) {
   }
 }
 
-void Sleep(std::uint32_t milliseconds) {
+void Pause(std::uint32_t milliseconds) {
   auto& d = TheDesktop();
   d.now_ms += milliseconds;
   virtual_desktop::ApplyDueSteps();
@@ -297,7 +291,7 @@ void Sleep(std::uint32_t milliseconds) {
   }
 }
 
-std::uint32_t TickCount() {
+std::uint32_t Milliseconds() {
   return TheDesktop().now_ms;
 }
 
