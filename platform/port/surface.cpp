@@ -83,6 +83,8 @@ Rect Union(const Rect& a, const Rect& b) {
 Surface::Surface(int width, int height)
     : width_(width),
       height_(height),
+      plot_width_(static_cast<unsigned>(std::max(width, 0))),
+      plot_height_(static_cast<unsigned>(std::max(height, 0))),
       chunks_per_row_((std::max(width, 0) + kChunkWidth - 1) >> kChunkShift),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWhite),
       chunks_(static_cast<std::size_t>(chunks_per_row_) * static_cast<std::size_t>(height), 0),

@@ -9,6 +9,7 @@
 // last handed out and reports the pixels that really differ.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -53,8 +54,7 @@ class Surface {
   // Stores one pixel; false, storing nothing, when (x, y) is off the surface.
   // One unsigned compare per axis also rejects negative coordinates.
   bool plot(int x, int y, std::uint32_t xrgb) {
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(width_) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(height_)) {
+    if (static_cast<unsigned>(x) >= plot_width_ || static_cast<unsigned>(y) >= plot_height_) {
       return false;
     }
     pixels_.data()[index(x, y)] = xrgb;
@@ -62,6 +62,16 @@ class Surface {
     rows_.data()[y] = kInked | kWritten;
     return true;
   }
+
+  // While closed, plot() stores nothing and returns false, as if the surface
+  // had no pixels: the first store of a frame can then be noticed without a
+  // check on every store.
+  void gate_plots(bool closed) {
+    plots_gated_ = closed;
+    plot_width_ = closed ? 0u : static_cast<unsigned>(std::max(width_, 0));
+    plot_height_ = closed ? 0u : static_cast<unsigned>(std::max(height_, 0));
+  }
+  [[nodiscard]] bool plots_gated() const { return plots_gated_; }
 
   // Fills the part of `area` that lies on the surface. White goes only where
   // something may not be white yet.
@@ -104,6 +114,9 @@ class Surface {
 
   int width_;
   int height_;
+  unsigned plot_width_;  // as width_ and height_, 0 while plots are gated
+  unsigned plot_height_;
+  bool plots_gated_ = false;
   int chunks_per_row_;
   std::vector<std::uint32_t> pixels_;
   std::vector<Flags> chunks_;
