@@ -67,6 +67,8 @@ struct SdlHost {
   ::Window x_window = 0;
   bool show_pending = false;  // mapping asked for, SDL_ShowWindow not yet called
   Uint32 map_asked_at = 0;
+  Uint32 last_activity = 0;  // when SDL's pump last had something to do
+  Uint32 last_pump = 0;
 #endif
 };
 
@@ -104,6 +106,31 @@ bool ShowOnceMapped() {
   }
   state.show_pending = false;
   SDL_ShowWindow(state.window);
+  return true;
+}
+#endif
+
+#if SKIVORA_SDL_X11
+// SDL's pump reads the X connection several times and keeps its own books on
+// every call, a hundred times a second even while nothing happens. It has
+// work only when the server sent something or SDL holds events, which one
+// XPending (a single read that finds nothing) and a look at SDL's queue tell;
+// and for what SDL does some time after an event (it settles focus changes
+// 200 ms late) it runs on for a while after any activity, and now and then.
+constexpr Uint32 kPumpAfterActivityMs = 1000;
+constexpr Uint32 kPumpAtLeastEveryMs = 250;
+
+bool PumpDue() {
+  if (state.x_display == nullptr) return true;
+  const Uint32 now = SDL_GetTicks();
+  if (state.show_pending || XPending(state.x_display) > 0 ||
+      SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+    state.last_activity = now;
+  } else if (now - state.last_activity >= kPumpAfterActivityMs &&
+             now - state.last_pump < kPumpAtLeastEveryMs) {
+    return false;
+  }
+  state.last_pump = now;
   return true;
 }
 #endif
@@ -403,6 +430,10 @@ void DiscardWindow() {
 void PumpEvents(EventSink sink) {
 #if SKIVORA_SDL_X11
   if (state.show_pending) ShowOnceMapped();
+  if (!PumpDue()) {
+    NoticeCaptureLoss(sink);
+    return;
+  }
 #endif
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) Translate(e, sink);
