@@ -35,6 +35,8 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
+#include <time.h>
 
 #include <array>
 #include <cstdio>
@@ -69,6 +71,13 @@ struct SdlHost {
   Uint32 map_asked_at = 0;
   Uint32 last_activity = 0;  // when SDL's pump last had something to do
   Uint32 last_pump = 0;
+  Uint32 last_check = 0;  // when PumpDue last looked at the connection
+  // XNextRequest when XPending last found nothing: while no request has gone
+  // out since, xcb has read nothing into its own queue either, and the socket
+  // alone tells whether the server sent something.
+  unsigned long quiet_request = 0;
+  bool quiet_known = false;
+  bool watched_quiet = false;  // the last pause watched the socket: silent
 #endif
 };
 
@@ -112,25 +121,90 @@ bool ShowOnceMapped() {
 
 #if SKIVORA_SDL_X11
 // SDL's pump reads the X connection several times and keeps its own books on
-// every call, a hundred times a second even while nothing happens. It has
-// work only when the server sent something or SDL holds events, which one
-// XPending (a single read that finds nothing) and a look at SDL's queue tell;
-// and for what SDL does some time after an event (it settles focus changes
-// 200 ms late) it runs on for a while after any activity, and now and then.
+// every call, on each of the program's PeekMessage calls, even while nothing
+// happens. It has work only when the server sent something or SDL holds
+// events, which one XPending (a single read that finds nothing) and a look at
+// SDL's queue tell. For what SDL does some time after an event (it settles
+// focus changes 200 ms late) it still runs once a frame for a second after
+// any activity, and four times a second when all is quiet. The program asks
+// again right after handling what a pump brought; within the same
+// millisecond the connection is taken to be as quiet as the pump left it.
 constexpr Uint32 kPumpAfterActivityMs = 1000;
+constexpr Uint32 kPumpWhileActiveEveryMs = 10;
 constexpr Uint32 kPumpAtLeastEveryMs = 250;
+
+// Whether the server sent something not pumped yet.
+bool InputWaiting() {
+  Display* display = state.x_display;
+  const bool watched = state.watched_quiet;
+  state.watched_quiet = false;
+  if (watched && state.quiet_known && XNextRequest(display) == state.quiet_request &&
+      XEventsQueued(display, QueuedAlready) == 0)
+    return false;
+  const bool waiting = XPending(display) > 0;
+  state.quiet_known = !waiting;
+  if (!waiting) state.quiet_request = XNextRequest(display);
+  return waiting;
+}
 
 bool PumpDue() {
   if (state.x_display == nullptr) return true;
   const Uint32 now = SDL_GetTicks();
-  if (state.show_pending || XPending(state.x_display) > 0 ||
+  if (!state.show_pending && now == state.last_check) return false;
+  if (state.show_pending || InputWaiting() ||
       SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
     state.last_activity = now;
-  } else if (now - state.last_activity >= kPumpAfterActivityMs &&
-             now - state.last_pump < kPumpAtLeastEveryMs) {
-    return false;
+  } else {
+    const Uint32 every = now - state.last_activity < kPumpAfterActivityMs ? kPumpWhileActiveEveryMs
+                                                                          : kPumpAtLeastEveryMs;
+    if (now - state.last_pump < every) {
+      state.last_check = now;
+      return false;
+    }
   }
   state.last_pump = now;
+  state.last_check = now;
+  return true;
+}
+
+// The pause between frames, watching the X connection meanwhile when that is
+// exact (see quiet_request): then the next PumpDue needs no system call of its
+// own, and an idle frame makes only this one, as a bare sleep would.
+bool SleepWatching(std::uint32_t milliseconds) {
+  Display* display = state.x_display;
+  if (display == nullptr || !state.quiet_known || XNextRequest(display) != state.quiet_request ||
+      XEventsQueued(display, QueuedAlready) != 0)
+    return false;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += milliseconds / 1000;
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
+  if (deadline.tv_nsec >= 1'000'000'000L) {
+    deadline.tv_nsec -= 1'000'000'000L;
+    ++deadline.tv_sec;
+  }
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+    if (left.tv_nsec < 0) {
+      left.tv_nsec += 1'000'000'000L;
+      --left.tv_sec;
+    }
+    if (left.tv_sec < 0) {
+      state.watched_quiet = true;
+      return true;
+    }
+    const int ready = ppoll(&connection, 1, &left, nullptr);
+    if (ready == 0) {
+      state.watched_quiet = true;
+      return true;
+    }
+    if (ready > 0) break;  // something came: sleep out the rest unwatched
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+  }
   return true;
 }
 #endif
@@ -518,6 +592,9 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
 }
 
 void Pause(std::uint32_t milliseconds) {
+#if SKIVORA_SDL_X11
+  if (SleepWatching(milliseconds)) return;
+#endif
   SDL_Delay(milliseconds);
 }
 
