@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/port/host.h"
+#include "platform/port/internal_api.h"
 #include "platform/port/port_state.h"
 #include "platform/port/trace.h"
 #include "platform/virtual/virtual_desktop.h"
