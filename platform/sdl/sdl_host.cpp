@@ -474,7 +474,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
     changed = std::span(&box, 1);
   }
   const Rect on_screen = Intersect(whole, Rect{0, 0, target->w, target->h});
-  std::array<SDL_Rect, kMaxPresentRects> rects;
+  std::array<SDL_Rect, kMaxPresentRects> rects{};
   int count = 0;
   for (const Rect& part : changed) {
     const Rect r = Intersect(part, on_screen);
