@@ -19,6 +19,8 @@ def pytest_addoption(parser):
     group.addoption("--wine-exe", default=os.environ.get(
         "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
         help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
+    group.addoption("--compile-commands", default=os.environ.get("SKIVORA_COMPILE_COMMANDS"),
+                    help="the build's compile_commands.json (default: beside --binary)")
     group.addoption("--soak-seconds", type=int,
                     default=int(os.environ.get("SKIVORA_SOAK_SECONDS", "120")),
                     help="how long the soak runs (default 120; SKIVORA_SOAK_SECONDS)")
