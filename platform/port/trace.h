@@ -28,9 +28,11 @@ struct TracedCall {
   std::vector<std::string> texts;  // the %s values, in order
 
   // The integer values (arguments, or what the call gave back), in order.
-  std::span<const std::int64_t> args() const { return {arg_values.data(), arg_count}; }
+  [[nodiscard]] std::span<const std::int64_t> args() const {
+    return {arg_values.data(), arg_count};
+  }
   // The call as printed: "SetPixel(3,4,0x123456)".
-  std::string Text() const;
+  [[nodiscard]] std::string Text() const;
 };
 
 using TraceSink = void (*)(const TracedCall& call);
