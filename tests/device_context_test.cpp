@@ -117,7 +117,7 @@ TEST_F(DeviceContextTest, ScreenFollowsEveryFrame) {
 // painted straight onto a surface of its own, frame after frame.
 TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
   struct Call {
-    enum Kind { Clear, Text, Line, Read } kind;
+    enum Kind { Clear, Box, Text, Line, Read } kind;
     int x = 0, y = 0;
     COLORREF colour = 0;  // Clear: RGB(0,0,0) is BLACKNESS, else WHITENESS
     const char* text = "";
@@ -130,6 +130,10 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
   const Call hint{Call::Text, 10, 30, 0, jp};
   const Call red_line{Call::Line, 40, 90, RGB(255, 0, 0)};
   const Call blue_line{Call::Line, 40, 90, RGB(0, 0, 255)};
+  const Call green_line{Call::Line, 40, 90, RGB(0, 160, 0)};
+  const Call through_texts{Call::Line, 5, 5, RGB(200, 0, 200)};  // down across both lines
+  const Call box{Call::Box, 30, 20, RGB(0, 0, 0)};               // half over the status line
+  const Call status_moved{Call::Text, 14, 10, 0, "Drag:OFF"};
   const std::vector<std::vector<Call>> frames = {
       {white, status, hint},
       {white, status, hint},
@@ -154,6 +158,29 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
       {white, {Call::Read, 12, 14}, status, hint},
       {white, {Call::Read, 12, 14}, status, {Call::Read, 12, 14}, hint},
       {white, status, {Call::Read, 20, 34}, hint, {Call::Read, 20, 34}},
+      // Frames with pixels, as a drag draws them: the texts stay where they were.
+      {white, red_line, status, hint},
+      {white, green_line, status, hint},
+      {white, green_line, status_changed, hint},
+      {white, through_texts, status, hint},  // pixels in the texts' rows
+      {white, green_line, status, hint},
+      {white, through_texts, status},
+      {white, green_line, status, hint},
+      {white, green_line, status},  // the hint is cleared
+      {white, green_line, status, hint},
+      {white, status, through_texts, hint},  // pixels over a text after it
+      {white, green_line, status, hint},
+      {white, box, green_line, status, hint},  // a fill over part of a text
+      {white, green_line, box, status, hint},
+      {white, green_line, status, hint, box},
+      {white, green_line, status, hint},
+      {white, green_line, status_moved, hint},  // partly where the status was
+      {white, green_line, status, hint},
+      {white, {Call::Read, 12, 14}, green_line, {Call::Read, 20, 34}, status, hint},
+      {black, green_line, status, hint},
+      {white, green_line, status, hint},
+      {green_line},  // no clear: the line goes over what is there
+      {white, status, hint},
   };
   port::Surface drawn(394, 375);
   const auto pixel = [](COLORREF c) {
@@ -166,6 +193,10 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
         case Call::Clear:
           BitBlt(hdc, 0, 0, 400, 400, nullptr, 0, 0, call.colour == 0 ? BLACKNESS : WHITENESS);
           drawn.fill(drawn.bounds(), pixel(call.colour));
+          break;
+        case Call::Box:
+          BitBlt(hdc, call.x, call.y, 100, 10, nullptr, 0, 0, BLACKNESS);
+          drawn.fill({call.x, call.y, call.x + 100, call.y + 10}, pixel(call.colour));
           break;
         case Call::Text: {
           const int n = static_cast<int>(std::strlen(call.text));

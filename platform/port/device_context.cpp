@@ -157,11 +157,13 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
 namespace port {
 namespace {
 
-// The frame's first pixel store, which the surface's gate turned away.
-[[gnu::noinline]] COLORREF StoreFirstPixel(HWND__* window, int x, int y, COLORREF color) {
-  window->log.pixels_ahead(window->surface);
-  if (!window->surface.plot(x, y, ToPixel(color))) return CLR_INVALID;
-  return color & 0x00FFFFFFu;
+// A pixel store the surface's gate turned away: the frame's first, the first
+// since a text, or one among texts the frame log still keeps.
+[[gnu::noinline]] COLORREF StoreGatedPixel(HWND__* window, int x, int y, COLORREF color) {
+  while (window->surface.plots_gated() && window->log.pixels_ahead(window->surface, x, y)) {
+    if (window->surface.plot(x, y, ToPixel(color))) return color & 0x00FFFFFFu;
+  }
+  return CLR_INVALID;
 }
 
 [[gnu::always_inline]] inline COLORREF StorePixel(HDC hdc, int x, int y, COLORREF color) {
@@ -169,7 +171,7 @@ namespace {
   if (window == nullptr) return CLR_INVALID;
   if (!window->surface.plot(x, y, ToPixel(color))) {
     if (window->surface.plots_gated()) [[unlikely]]
-      return StoreFirstPixel(window, x, y, color);
+      return StoreGatedPixel(window, x, y, color);
     return CLR_INVALID;
   }
   return color & 0x00FFFFFFu;

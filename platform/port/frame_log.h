@@ -5,7 +5,14 @@
 // they keep matching, and dropped when the frame ends matching to the last.
 // The first call that differs, a pixel store, or a read of the surface first
 // paints what was held. Frames with pixels are never held (a drag changes
-// them every frame, and logging each one would cost more than it saves).
+// them every frame).
+//
+// Within a frame that does paint, a text the surface still shows from the
+// last frame (nothing drew over it since) is left alone by a fill that covers
+// it and owed that fill's colour instead; the same text at the same place
+// then costs nothing. What is still owed is painted before a pixel lands in
+// those rows (the surface's pixel gate sends such a store here first), before
+// a read, and at the end of the frame, so every frame ends as its calls say.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +32,11 @@ class FrameLog {
   void fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
   void text(Surface& surface, int x, int y, std::span<const char> bytes, std::uint32_t ink,
             std::uint32_t paper);
-  // Before the frame's first pixel store: paints what is held, opens the gate.
-  void pixels_ahead(Surface& surface);
-  // Before the surface is read mid-frame: paints what is held.
+  // Before a pixel store at (x, y) the surface's gate turned away: paints
+  // what is held or owed there and opens the gate as far as it may; false
+  // when the pixel is off the surface and the gate did not change.
+  bool pixels_ahead(Surface& surface, int x, int y);
+  // Before the surface is read mid-frame: paints what is held and owed.
   void read_ahead(Surface& surface);
   // The frame is over; true when it repeated the one before and painted nothing.
   bool end_frame(Surface& surface);
@@ -41,6 +50,7 @@ class FrameLog {
     std::uint32_t paper = 0;
     std::uint32_t text_begin = 0;  // into the frame's bytes
     std::uint32_t text_size = 0;
+    bool pixels_after = false;  // Text: pixels were stored after it
     friend bool operator==(const Call&, const Call&) = default;
   };
   struct Frame {
@@ -50,16 +60,35 @@ class FrameLog {
       return std::span(bytes).subspan(c.text_begin, c.text_size);
     }
   };
+  // A text the surface shows exactly, painted by the last frame that painted.
+  struct Kept {
+    Rect area;
+    std::uint32_t ink = 0;
+    std::uint32_t paper = 0;
+    std::uint32_t text_begin = 0;  // into kept_bytes_
+    std::uint32_t text_size = 0;
+    bool owed = false;  // a fill since has covered it: it should show `owed_colour`
+    std::uint32_t owed_colour = 0;
+  };
 
   void record(Surface& surface, Call call, std::span<const char> bytes);
   void paint_held(Surface& surface);
-  static void paint(Surface& surface, const Call& call, std::span<const char> text);
+  void paint(Surface& surface, const Call& call, std::span<const char> text);
+  void paint_fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
+  void paint_text(Surface& surface, const Call& call, std::span<const char> text);
+  void settle(Surface& surface, Kept& kept);
+  void settle_all(Surface& surface);
+  void open_plots(Surface& surface);
+  void keep_texts_of(const Surface& surface, const Frame& frame);
 
   Frame current_;
   Frame previous_;  // the last frame that drew something, without pixels
   bool previous_known_ = false;
   bool holding_ = false;     // every call so far repeats the previous frame's
   bool has_pixels_ = false;  // the current frame stored pixels
+  std::vector<Kept> kept_;
+  std::vector<char> kept_bytes_;
+  std::vector<Rect> holes_;  // scratch for a fill around owed texts
 };
 
 }  // namespace port
