@@ -56,7 +56,7 @@ from Xlib.ext import xtest  # noqa: E402
 
 from desktop.display import Display, poll  # noqa: E402
 from desktop.linux import LinuxLauncher  # noqa: E402
-from desktop.program import TITLE, Launcher  # noqa: E402
+from desktop.program import TITLE, Launcher, Program  # noqa: E402
 
 
 def note(*args):
@@ -307,14 +307,13 @@ class Bench:
         m = re.search(r"pid=(\d+)", line)
         if m and keep:
             popen = PidPopen(int(m.group(1)))
-            from desktop.program import Program
             prog = Program(self.launcher(program), self.display, popen, self.work, None,
                            self.work)
-            if poll(lambda: prog._search(self.display.conn.screen().root), 5, 0.05):
-                prog.window = prog._search(self.display.conn.screen().root)
+            try:
+                prog.find_window(5)
                 self.stop(prog)
-            else:
-                popen.kill()
+            except AssertionError:  # no window: find_window has killed it
+                pass
         ms = re.search(r"first_frame_ms=([\d.]+)", line)
         share = re.search(r"kept_share=([\d.]+)", line)
         if ms:
