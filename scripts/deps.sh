@@ -7,6 +7,8 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libx11-dev unifont
+  # the window icon is decoded from its PNG while building
+  libpng-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev
@@ -38,13 +40,24 @@ case ${1:-test} in
   test) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_test_packages[@]}") ;;
 esac
 
-sudo=
-[ "$(id -u)" -eq 0 ] || sudo=sudo
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+sudo=
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # Nothing to install with: say what is missing and how to add it.
+    {
+      echo "deps.sh: these Debian packages are missing: ${missing[*]}"
+      echo "Install them as root (su -), then run this again:"
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+    } >&2
+    exit 1
+  fi
+  sudo=sudo
 fi
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
