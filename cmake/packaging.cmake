@@ -58,6 +58,7 @@ if(WIN32)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME skivora-${PROJECT_VERSION}-win64)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sorted_zip.cmake)
 else()
   include(GNUInstallDirs)
   install(TARGETS skivora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
