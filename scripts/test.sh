@@ -17,7 +17,7 @@ for preset in linux linux-asan; do
 done
 
 echo "== end to end (Linux)"
-bash tests/e2e/linux_e2e.sh build/linux/skivora
+/usr/bin/python3 -m pytest tests/desktop/test_linux_e2e.py --binary build/linux/skivora
 
 echo "== reliability: hardened build, window-system faults, soak, fuzzing"
 bash scripts/check-hardening.sh build/linux/skivora

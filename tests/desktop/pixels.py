@@ -1,0 +1,132 @@
+"""The pixel oracle: what Skivora's client area must show.
+
+check_idle: white everywhere but the two text lines, which are black on
+white; with a reference picture, the black pixels are exactly the
+reference's.
+check_line: outside the text rows, the non-white pixels are exactly the line
+from (x1, y1) to (x2, y2) clipped to the client area, all in one colour that
+the line-colour generator produces.
+Both take rows of (r, g, b) tuples and return a list of problems, empty when
+the picture is right.
+"""
+
+import functools
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+# Status line at y 10, instruction line at y 30, both one 16-pixel cell high.
+TEXT_ROWS = (range(10, 26), range(30, 46))
+STATUS_X = 10
+INSTRUCTION_WIDTH = 22 * 16  # 22 double-byte characters
+DRAG_OFF_WIDTH = 8 * 8  # "Drag:OFF"
+
+
+def in_text_rows(y):
+    return any(y in rows for rows in TEXT_ROWS)
+
+
+def closed_form_line(x1, y1, x2, y2):
+    """Pixel k at major offset k and minor offset floor(k*m/n), n >= m."""
+    dx, dy = x2 - x1, y2 - y1
+    ax, ay = abs(dx), abs(dy)
+    sx = -1 if dx < 0 else 1
+    sy = -1 if dy < 0 else 1
+    if ax > ay:
+        return [(x1 + sx * k, y1 + sy * (k * ay // ax)) for k in range(ax + 1)]
+    if ay == 0:
+        return [(x1, y1)]
+    return [(x1 + sx * (k * ax // ay), y1 + sy * k) for k in range(ay + 1)]
+
+
+@functools.lru_cache(maxsize=None)
+def generator_colours(frames):
+    """The colour of every drag frame of a process, in order."""
+    state = 1
+    colours = {}
+    for frame in range(frames):
+        channels = []
+        for _ in range(3):
+            state = (state * 214013 + 2531011) % 2**32
+            channels.append(((state >> 16) & 0x7FFF) // 128)
+        colours.setdefault(tuple(channels), frame)
+    return colours
+
+
+def describe(points, limit=6):
+    points = sorted(points, key=lambda p: (p[1], p[0]))
+    text = " ".join(f"({x},{y})" for x, y in points[:limit])
+    return text + (" ..." if len(points) > limit else "")
+
+
+def check_idle(pixels, width, height, reference):
+    problems = []
+    black = set()
+    for y in range(height):
+        for x in range(width):
+            p = pixels[y][x]
+            if p == WHITE:
+                continue
+            if not in_text_rows(y):
+                problems.append(f"pixel {p} at ({x},{y}) outside the text rows")
+            elif p != BLACK:
+                problems.append(f"pixel {p} at ({x},{y}) in a text row is neither black nor white")
+            else:
+                black.add((x, y))
+        if len(problems) > 5:
+            break
+    for rows, width_limit, name in (
+        (TEXT_ROWS[0], DRAG_OFF_WIDTH, "status"),
+        (TEXT_ROWS[1], INSTRUCTION_WIDTH, "instruction"),
+    ):
+        ink = [(x, y) for x, y in black if y in rows]
+        if not ink:
+            problems.append(f"no black pixels in the {name} rows {rows.start}..{rows.stop - 1}")
+            continue
+        left = min(x for x, _ in ink)
+        right = max(x for x, _ in ink)
+        if left < STATUS_X or left > STATUS_X + 3 or right >= STATUS_X + width_limit:
+            problems.append(
+                f"{name} text spans x {left}..{right}, expected within "
+                f"{STATUS_X}..{STATUS_X + width_limit - 1} starting at {STATUS_X}"
+            )
+    if reference is not None:
+        ref_black = {
+            (x, y) for y in range(height) for x in range(width) if reference[y][x] == BLACK
+        }
+        if black != ref_black:
+            problems.append(
+                f"black pixels differ from the reference: {len(black - ref_black)} extra "
+                f"[{describe(black - ref_black)}], {len(ref_black - black)} missing "
+                f"[{describe(ref_black - black)}]"
+            )
+    return problems
+
+
+def check_line(pixels, width, height, x1, y1, x2, y2):
+    problems = []
+    expected = {
+        (x, y)
+        for x, y in closed_form_line(x1, y1, x2, y2)
+        if 0 <= x < width and 0 <= y < height and not in_text_rows(y)
+    }
+    drawn = {}
+    for y in range(height):
+        if in_text_rows(y):
+            continue
+        for x in range(width):
+            if pixels[y][x] != WHITE:
+                drawn[(x, y)] = pixels[y][x]
+    actual = set(drawn)
+    if actual != expected:
+        problems.append(
+            f"line ({x1},{y1})-({x2},{y2}): {len(expected)} pixels expected, {len(actual)} drawn; "
+            f"extra [{describe(actual - expected)}], missing [{describe(expected - actual)}]"
+        )
+    colours = set(drawn.values())
+    if len(colours) > 1:
+        problems.append(f"the line has {len(colours)} colours: {sorted(colours)[:4]}")
+    elif colours:
+        colour = colours.pop()
+        if colour not in generator_colours(100000):
+            problems.append(f"colour {colour} is none the line-colour generator makes")
+    return problems
