@@ -46,6 +46,14 @@ if(WIN32)
   # A folder to unpack anywhere: the program and its texts side by side, the
   # texts with Windows line ends and names Explorer opens in Notepad.
   install(TARGETS skivora RUNTIME DESTINATION .)
+  # binutils' strip writes a time into the PE header (SOURCE_DATE_EPOCH, else
+  # now); stripped once more with 0 it carries none, as the linker left it.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0 \"${CMAKE_STRIP}\"
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/skivora.exe\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
   configure_file(${skivora_packaging}/README-windows.txt ${skivora_generated}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${skivora_generated}/LICENSE.txt

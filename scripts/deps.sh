@@ -34,6 +34,8 @@ package_packages=(
 )
 package_test_packages=(
   desktop-file-utils librsvg2-bin unzip wine wine64
+  # the AppStream check, and man to render the manual page
+  appstream man-db
 )
 
 packages=("${run_packages[@]}")

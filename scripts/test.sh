@@ -17,7 +17,8 @@ for preset in linux linux-asan; do
 done
 
 echo "== end to end (Linux)"
-/usr/bin/python3 -m pytest tests/desktop/test_linux_e2e.py --binary build/linux/skivora
+/usr/bin/python3 -m pytest tests/desktop/test_linux_e2e.py tests/desktop/test_linux_citizen.py \
+  --binary build/linux/skivora
 
 echo "== reliability: hardened build, window-system faults, soak, fuzzing"
 bash scripts/check-hardening.sh build/linux/skivora
@@ -32,7 +33,7 @@ ctest --preset windows-cross
 echo "== end to end (Windows build under Wine)"
 bash tests/e2e/wine_e2e.sh build/windows-cross/skivora.exe
 
-echo "== release packages (.deb installed and removed on this machine, zip under Wine)"
+echo "== release packages (.deb installed and removed on this machine, zip under Wine, both built twice)"
 bash scripts/package.sh
-bash tests/package/deb_test.sh build/packages/skivora_*.deb
-bash tests/package/zip_test.sh build/packages/skivora-*-win64.zip
+/usr/bin/python3 -m pytest tests/desktop/test_packages.py \
+  --deb build/packages/skivora_*.deb --zip build/packages/skivora-*-win64.zip

@@ -19,6 +19,11 @@ def pytest_addoption(parser):
     group.addoption("--wine-exe", default=os.environ.get(
         "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
         help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
+    group.addoption("--deb", default=os.environ.get("SKIVORA_DEB"),
+                    help="the .deb to test (default: scripts/package.sh builds it; SKIVORA_DEB)")
+    group.addoption("--zip", default=os.environ.get("SKIVORA_ZIP"),
+                    help="the Windows zip to test (default: scripts/package.sh builds it; "
+                         "SKIVORA_ZIP)")
     group.addoption("--soak-seconds", type=int,
                     default=int(os.environ.get("SKIVORA_SOAK_SECONDS", "120")),
                     help="how long the soak runs (default 120; SKIVORA_SOAK_SECONDS)")
