@@ -3,7 +3,9 @@
 //
 // Implemented:
 //  [x] A window of the exact client size asked for, titled as given, not
-//      resizable; on X11 it offers only move and close, like WS_CAPTION|WS_SYSMENU.
+//      resizable; on X11 it sets Motif hints for move and close only, like
+//      WS_CAPTION|WS_SYSMENU. Openbox ignores them and still shows minimise
+//      and maximise.
 //  [x] No display is a failure with one line on stderr. SDL is not let fall back
 //      to its "offscreen", "dummy" or "evdev" drivers, which show nothing, unless
 //      SDL_VIDEODRIVER names one (the explicit way to run with no screen).
@@ -276,7 +278,7 @@ bool ToButton(Uint8 sdl_button, Button& out) {
   }
 }
 
-bool TakeCapture() {
+bool StartMouseCapture() {
   if (SDL_CaptureMouse(SDL_TRUE) != 0) return false;
   state.captured = true;
   state.capture_pending = false;
@@ -310,7 +312,7 @@ void HandleWindowEvent(const SDL_WindowEvent& w, EventSink sink) {
       state.window_surface = nullptr;  // SDL makes a new one; it starts blank
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (state.capture_pending) TakeCapture();
+      if (state.capture_pending) StartMouseCapture();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       NoticeCaptureLoss(sink);
@@ -434,7 +436,8 @@ void PresentScaled(const Surface& from, const Rect& area, int n, SDL_Surface& to
 
 #if SKIVORA_SDL_X11
 // WS_CAPTION | WS_SYSMENU: a caption with the close box and nothing to
-// minimise or maximise with. Window managers take that from the Motif hints.
+// minimise or maximise with. Window managers that honour the Motif hints
+// take that from them; openbox does not.
 void OfferOnlyMoveAndClose(Display* display, ::Window window) {
   constexpr unsigned long kHintFunctions = 1 << 0;
   constexpr unsigned long kHintDecorations = 1 << 1;
@@ -557,7 +560,7 @@ void GrabPointer(bool grab) {
   if (state.window == nullptr) return;
   if (grab) {
     // SDL captures only for the window with keyboard focus.
-    if (!TakeCapture()) state.capture_pending = true;
+    if (!StartMouseCapture()) state.capture_pending = true;
     return;
   }
   state.capture_pending = false;
@@ -584,7 +587,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   }
   const int n = state.scale;
   const Rect on_screen = Intersect(whole, Rect{0, 0, target->w / n, target->h / n});
-  std::array<SDL_Rect, kMaxPresentRects> rects;
+  std::array<SDL_Rect, kMaxPresentRects> rects{};
   int count = 0;
   for (const Rect& part : changed) {
     const Rect r = Intersect(part, on_screen);

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     std::puts("skivora " SKIVORA_VERSION);
     return 0;
   }
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModuleMarker));
+  auto* instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModuleMarker));
   char command_line[] = "";
   return WinMain(instance, nullptr, command_line, SW_SHOWNORMAL);
 }
