@@ -13,7 +13,7 @@ using port::sdl::ScaleFromXResources;
 
 TEST(DisplayScale, ParseScaleTakesOnlyWholeNumbersInRange) {
   const struct {
-    const char* text;
+    const char* text = nullptr;
     std::optional<int> expected;
   } cases[] = {
       {"1", 1},
@@ -33,7 +33,7 @@ TEST(DisplayScale, ParseScaleTakesOnlyWholeNumbersInRange) {
 
 TEST(DisplayScale, XftDpiRoundsDownToWholeMultiplesOf96) {
   const struct {
-    const char* resources;
+    const char* resources = nullptr;
     std::optional<int> expected;
   } cases[] = {
       {"Xft.dpi:\t96\n", 1},
