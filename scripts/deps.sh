@@ -31,6 +31,8 @@ test_packages=(
 # host included); their tests also unpack and run them, and re-render the icon.
 package_packages=(
   dpkg-dev lintian libpng-dev g++-mingw-w64-x86-64-win32
+  # Info-ZIP, which writes the zip with nothing of the build machine in it
+  zip
 )
 package_test_packages=(
   desktop-file-utils librsvg2-bin unzip wine wine64
