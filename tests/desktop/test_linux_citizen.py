@@ -166,8 +166,8 @@ def downscale(picture, n):
 BIG_SCREEN = (1920, 1200)
 
 
-def start_scaled(linux, make_display, start, env):
-    program = start(linux, make_display(size=BIG_SCREEN), env=env)
+def start_scaled(linux, make_display, start, env, depth=24):
+    program = start(linux, make_display(size=BIG_SCREEN, depth=depth), env=env)
     program.move_window(400, 40)
     program.settle_geometry()
     return program
@@ -195,21 +195,30 @@ def expect_scaled(program, n, judge, what, timeout=10):
     return small
 
 
-def test_at_scale_2_every_pixel_is_a_2x2_block_of_the_1x_picture(linux, make_display, start):
-    at1 = start(linux, make_display())
+# At 16 bits the window surface is not XRGB8888 and the squares are converted.
+@pytest.mark.parametrize("depth", [24, 16])
+def test_at_scale_2_every_pixel_is_a_2x2_block_of_the_1x_picture(linux, make_display, start,
+                                                                   depth):
+    at1 = start(linux, make_display(depth=depth))
     reference = at1.expect_idle()
     at1.kill()
-    at2 = start_scaled(linux, make_display, start, {"SKIVORA_SCALE": "2"})
+    at2 = start_scaled(linux, make_display, start, {"SKIVORA_SCALE": "2"}, depth)
     expect_scaled(at2, 2, lambda p: pixels.check_idle(p.rows(), p.width, p.height,
                                                       reference.rows()),
                   "scale 2, idle: the 1x idle picture, each pixel a 2x2 block")
 
 
-def test_at_scale_2_a_drag_is_exact_in_program_coordinates(linux, make_display, start):
-    program = start_scaled(linux, make_display, start, {"SKIVORA_SCALE": "2"})
+@pytest.mark.parametrize("depth", [24, 16])
+def test_at_scale_2_a_drag_is_exact_in_program_coordinates(linux, make_display, start, depth):
+    program = start_scaled(linux, make_display, start, {"SKIVORA_SCALE": "2"}, depth)
 
     def line(x1, y1, x2, y2):
-        return lambda p: pixels.check_line(p.rows(), p.width, p.height, x1, y1, x2, y2)
+        def judge(p):
+            problems = pixels.check_line(p.rows(), p.width, p.height, x1, y1, x2, y2)
+            # A 16-bit screen rounds the generator's colours: the pixels'
+            # places and their one colour are still judged.
+            return [m for m in problems if depth == 24 or not m.startswith("colour ")]
+        return judge
 
     # Device pixels: the odd one of each 2x2 block is still the block's
     # program pixel; left of and above the window, -301 is -151, not -150.
