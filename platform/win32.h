@@ -25,8 +25,9 @@
 //  [x] DefWindowProcA: WM_CLOSE destroys the window, WM_PAINT erases with the
 //      class brush (stock brushes only), everything else returns 0.
 //  [x] PeekMessageA with filters and PM_REMOVE, the quit message last of all;
-//      one pending WM_MOUSEMOVE at most, as Windows coalesces; button, key and
-//      close input from the host; DispatchMessageA; PostQuitMessage.
+//      a WM_MOUSEMOVE replaces one still last in the queue, as Windows
+//      coalesces moves; button, key and close input from the host;
+//      DispatchMessageA; PostQuitMessage.
 //  [x] GetCursorPos live from the host, ScreenToClient, SetCapture,
 //      ReleaseCapture, GetCapture, WM_CAPTURECHANGED when the capture goes.
 //  [x] GetDC / ReleaseDC from a pool of 8; the frame reaches the screen when

@@ -58,6 +58,9 @@ inline void CheckTraceFormat(const char* /*format*/, ...) {}
 
 template <typename... Values>
 void TraceCall(const char* format, const Values&... values) {
+  static_assert(((std::is_integral_v<Values> || std::is_enum_v<Values> ? 1 : 0) + ... + 0) <=
+                    TracedCall::kMaxArgs,
+                "more integer values than a traced call holds");
   TracedCall& call = StartTracedCall(format);
   (AddTraceValue(call, values), ...);
   if (trace_sink != nullptr) trace_sink(call);
