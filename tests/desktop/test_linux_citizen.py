@@ -109,6 +109,14 @@ def test_the_window_shows_the_packaged_icon(app, repo):
                         f"instead of 0x{expected[differ[0]]:08x}")
 
 
+def test_the_window_class_is_the_desktop_entrys(app, repo):
+    # Task bars match a window to its desktop entry (and its icon) by class.
+    entry = (repo / "packaging/skivora.desktop").read_text().splitlines()
+    wm_class = next(line.split("=", 1)[1] for line in entry
+                    if line.startswith("StartupWMClass="))
+    assert app.window.get_wm_class()[1] == wm_class, app.window.get_wm_class()
+
+
 # --- HiDPI: whole-number scaling ---------------------------------------------
 
 
