@@ -496,6 +496,7 @@ def wine_prefix(display):
     log.unlink(missing_ok=True)
 
 
+@pytest.mark.wine
 def test_exe_under_wine_opens_its_window_and_ends_with_escape(unpacked, wine_prefix, display,
                                                                start):
     program = start(UnpackedExeLauncher(unpacked, wine_prefix), display, stats=False, timeout=30)
