@@ -222,7 +222,7 @@ TEST_F(FrameLoopTest, EndsWithZero) {
   } endings[] = {
       {"Esc", [] { virtual_desktop::Key(15, VK_ESCAPE); }},
       {"X", [] { virtual_desktop::Key(15, 'X'); }},
-      {"Shift+X", [] { virtual_desktop::Key(15, 'X', true); }},
+      {"Shift+X", [] { virtual_desktop::Key(15, 'X', {.shift = true}); }},
       {"F9", [] { virtual_desktop::Key(15, VK_F9); }},
       {"F12", [] { virtual_desktop::Key(15, VK_F12); }},
       {"close box", [] { virtual_desktop::CloseBox(15); }},
@@ -250,6 +250,67 @@ TEST_F(FrameLoopTest, OtherKeysKeepItRunning) {
   });
   EXPECT_EQ(virtual_desktop::RunProgram(), 0);
   EXPECT_GE(virtual_desktop::Now(), 200u);
+}
+
+// Keys with Shift, Ctrl and Alt as the Windows build takes them: with Alt
+// held (and no Ctrl) a key is a system key the program never sees, and
+// Alt+F4 closes the window through default processing.
+TEST_F(FrameLoopTest, KeyTableEndsAsOnWindows) {
+  using virtual_desktop::Modifiers;
+  const struct {
+    const char* name;
+    Modifiers modifiers;
+  } combos[] = {
+      {"plain", {}},
+      {"Shift", {.shift = true}},
+      {"Ctrl", {.control = true}},
+      {"Alt", {.alt = true}},
+      {"Ctrl+Alt (AltGr)", {.control = true, .alt = true}},
+      {"Shift+Alt", {.shift = true, .alt = true}},
+  };
+  const struct {
+    const char* name;
+    unsigned key;
+    bool quit_key;
+  } keys[] = {{"Esc", VK_ESCAPE, true}, {"X", 'X', true},     {"F9", VK_F9, true},
+              {"F12", VK_F12, true},    {"F4", VK_F4, false}, {"F10", VK_F10, false},
+              {"Q", 'Q', false}};
+  for (const auto& combo : combos) {
+    for (const auto& key : keys) {
+      SCOPED_TRACE(std::string(combo.name) + "+" + key.name);
+      Restart({});
+      virtual_desktop::Key(15, key.key, combo.modifiers);
+      virtual_desktop::Call(100, [] { PostQuitMessage(0); });
+      EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+      const bool system = combo.modifiers.alt && !combo.modifiers.control;
+      const bool closes = key.key == VK_F4 && system;
+      const bool quits = (key.quit_key && !system) || closes;
+      EXPECT_EQ(virtual_desktop::Now() < 100, quits);
+      EXPECT_EQ(virtual_desktop::WindowOpen(), !closes);
+    }
+  }
+}
+
+TEST_F(FrameLoopTest, PlainXRightAfterAltXEnds) {
+  virtual_desktop::Key(15, 'X', {.alt = true});
+  virtual_desktop::Key(15, 'X');
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 20u);
+  EXPECT_THAT(virtual_desktop::Trace(), ::testing::Contains("DefWindowProcA(WM_SYSKEYDOWN)"));
+}
+
+TEST_F(FrameLoopTest, HeldKeyRepeatsAsKeyDown) {
+  // A key that is not a quit key, held: its repeats reach the program as
+  // WM_KEYDOWN, and the quit key's first press still ends it.
+  virtual_desktop::KeyDown(15, 'Q');
+  virtual_desktop::KeyRepeat(20, 'Q');
+  virtual_desktop::KeyRepeat(30, 'Q');
+  virtual_desktop::KeyUp(35, 'Q');
+  virtual_desktop::KeyDown(40, VK_ESCAPE);
+  virtual_desktop::KeyRepeat(40, VK_ESCAPE);
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 40u);
+  EXPECT_EQ(std::ranges::count(virtual_desktop::Trace(), "DispatchMessageA(WM_KEYDOWN)"), 4);
 }
 
 TEST_F(FrameLoopTest, CloseBoxDestroysTheWindowButAQuitKeyLeavesIt) {

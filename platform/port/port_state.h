@@ -36,7 +36,14 @@ struct WindowClass {
 struct PortState {
   std::vector<WindowClass> classes;
   std::unique_ptr<HWND__> window;  // the host gives us at most one
-  std::deque<MSG> queue;
+  // Posted messages and input are kept apart, as Windows does: everything
+  // posted comes first, then the quit message, and input after both.
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  // What the keyboard input so far leaves held, for the key messages'
+  // previous-state bit; and whether Alt has been alone since it went down.
+  std::array<bool, 256> keys_down{};
+  bool alt_alone = false;
   bool quit_posted = false;
   int quit_code = 0;
   HWND capture = nullptr;
@@ -57,6 +64,9 @@ void ResetState();
 }  // namespace port
 
 namespace port {
+
+// Queues a message behind those posted before, as PostMessage does.
+void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Calls the window's procedure directly, as Win32 does for sent messages.
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

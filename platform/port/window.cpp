@@ -72,7 +72,8 @@ BOOL DestroyLiveWindow(HWND hwnd) {
   for (HDC__& dc : state.dcs) {
     if (dc.window == hwnd) dc.window = nullptr;
   }
-  std::erase_if(state.queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  std::erase_if(state.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  std::erase_if(state.input, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
   host::DiscardWindow();
   state.window.reset();
   return TRUE;
@@ -155,7 +156,6 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PORT_TRACE("DefWindowProcA(%s)", port::MessageName(msg));
-  (void)lParam;
   HWND__* window = LiveWindow(hwnd);
   if (window == nullptr) return 0;
   switch (msg) {
@@ -163,6 +163,15 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_CLOSE:
       port::DestroyLiveWindow(hwnd);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks to close, posted as Windows does. No other system key
+      // does anything here: there is no menu to enter.
+      if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)) != 0)
+        port::PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) port::SendToWindow(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case WM_PAINT:
       port::Paint(hwnd);

@@ -12,7 +12,9 @@
 //      round trip for all), nothing for an unchanged frame; converts when the
 //      window surface is not XRGB8888; sends the whole surface again after an expose.
 //  [x] Input: left, right and middle buttons, motion, keys as virtual-key codes
-//      (key_map.h), the close box as Kind::Close (SDL_QUIT is never acted on).
+//      with their PC scan code, auto-repeat and Shift/Ctrl/Alt (AltGr as
+//      Ctrl+Alt) (key_map.h), the close box as Kind::Close (SDL_QUIT is never
+//      acted on).
 //  [x] Live cursor: on X11 asked of the server at the moment of the call
 //      (XQueryPointer). SDL's global state is a cache refreshed by XInput2 raw
 //      motion once pumped, and another client's pointer warp (xdotool's) makes
@@ -189,9 +191,15 @@ Point WindowPosition() {
   return p;
 }
 
+// AltGr (SDL's KMOD_MODE on X11) counts as Ctrl+Alt, as Windows has it.
+Modifiers ToModifiers(Uint16 mod) {
+  const bool alt_gr = (mod & KMOD_MODE) != 0;
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0 || alt_gr,
+          (mod & KMOD_ALT) != 0 || alt_gr};
+}
+
 Modifiers CurrentModifiers() {
-  const SDL_Keymod mod = SDL_GetModState();
-  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0};
+  return ToModifiers(static_cast<Uint16>(SDL_GetModState()));
 }
 
 bool ToButton(Uint8 sdl_button, Button& out) {
@@ -285,7 +293,11 @@ void Translate(const SDL_Event& sdl, EventSink sink) {
       if (key == 0) return;
       e.kind = sdl.type == SDL_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
       e.key = key;
-      e.modifiers = {(sdl.key.keysym.mod & KMOD_SHIFT) != 0, (sdl.key.keysym.mod & KMOD_CTRL) != 0};
+      const sdl::PcScanCode scan = sdl::ScanCode(sdl.key.keysym.scancode);
+      e.scan_code = scan.code;
+      e.extended = scan.extended;
+      e.repeat = sdl.type == SDL_KEYDOWN && sdl.key.repeat != 0;
+      e.modifiers = ToModifiers(sdl.key.keysym.mod);
       e.left_held = state.left_held;
       sink(e);
       return;
