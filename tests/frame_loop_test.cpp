@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/main_window_proc.h"
 #include "platform/port/trace.h"
 #include "tests/fresh_process.h"
 
@@ -67,6 +68,61 @@ TEST_F(FrameLoopTest, StartsUpAndDrawsIdleFrames) {
   EXPECT_THAT(std::vector(trace.begin(), trace.begin() + static_cast<long>(kStartUp.size())),
               ElementsAreArray(kStartUp));
   EXPECT_THAT(TraceRun("PeekMessageA()=0", "Sleep(10)"), ElementsAreArray(kIdleFrame));
+}
+
+TEST_F(FrameLoopTest, StartUpGivesEveryFieldAndArgumentAsWindowsWants) {
+  virtual_desktop::Key(35, VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  const port::CallRecord& calls = virtual_desktop::Calls();
+  ASSERT_EQ(calls.register_class.size(), 1u);
+  const auto& rc = calls.register_class[0];
+  const WNDCLASSA& wc = rc.wndclass;
+  EXPECT_EQ(wc.style, 0u);
+  EXPECT_EQ(wc.lpfnWndProc, &MainWindowProc);
+  EXPECT_EQ(wc.cbClsExtra, 0);
+  EXPECT_EQ(wc.cbWndExtra, 0);
+  EXPECT_EQ(wc.hInstance, virtual_desktop::ProgramInstance());
+  EXPECT_EQ(wc.hIcon, LoadIconA(nullptr, IDI_WINLOGO));
+  EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(wc.hbrBackground, GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(rc.menu_name, std::nullopt);
+  EXPECT_EQ(rc.class_name, "Skivora Sample 2");
+
+  ASSERT_EQ(calls.create_window.size(), 1u);
+  const auto& cw = calls.create_window[0];
+  EXPECT_EQ(cw.ex_style, 0u);
+  EXPECT_EQ(cw.class_name, "Skivora Sample 2");
+  EXPECT_EQ(cw.window_name, "Skivora Test 2");
+  EXPECT_EQ(cw.style, static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+  EXPECT_EQ(cw.x, CW_USEDEFAULT);
+  EXPECT_EQ(cw.y, CW_USEDEFAULT);
+  EXPECT_EQ(cw.width, 400);
+  EXPECT_EQ(cw.height, 400);
+  EXPECT_EQ(cw.parent, nullptr);
+  EXPECT_EQ(cw.menu, nullptr);
+  EXPECT_EQ(cw.instance, virtual_desktop::ProgramInstance());
+  EXPECT_EQ(cw.param, nullptr);
+
+  // One way of asking, every time: any message of any window, removed.
+  EXPECT_THAT(calls.peek_message,
+              ElementsAreArray({port::PeekMessageCall{true, nullptr, 0, 0, PM_REMOVE}}));
+}
+
+TEST_F(FrameLoopTest, ShowsTheWindowNormallyWhateverTheShowCommand) {
+  const int commands[] = {SW_HIDE,          SW_SHOWNORMAL,      SW_SHOWMINIMIZED,
+                          SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWDEFAULT};
+  for (const int command : commands) {
+    SCOPED_TRACE(command);
+    Restart({});
+    virtual_desktop::Key(15, VK_ESCAPE);
+    ASSERT_EQ(virtual_desktop::RunProgram(command), 0);
+    const auto& trace = virtual_desktop::Trace();
+    EXPECT_EQ(std::ranges::count_if(
+                  trace, [](const std::string& line) { return line.starts_with("ShowWindow("); }),
+              1);
+    EXPECT_THAT(trace, ::testing::Contains("ShowWindow(1)"));
+    EXPECT_TRUE(virtual_desktop::WindowShown());
+  }
 }
 
 TEST_F(FrameLoopTest, IdleScreenIsWhiteWithBothTextLines) {
@@ -163,6 +219,51 @@ TEST_F(FrameLoopTest, FirstDragFramesOfAFreshProcessHaveTheKnownColours) {
   // The screen shows the last frame's line in its one colour.
   EXPECT_EQ(virtual_desktop::Screen()->at(60, 80) & 0xFFFFFF,
             ((colours.back() & 0xFF) << 16) | (colours.back() & 0xFF00) | (colours.back() >> 16));
+}
+
+// The generator is seeded once per process: a second drag goes on with the
+// sequence where the first left it.
+TEST_F(FrameLoopTest, SecondDragContinuesTheColourSequence) {
+  InClient(0, {20, 20});
+  virtual_desktop::PressLeft(0);
+  InClient(1, {60, 80});
+  virtual_desktop::ReleaseLeft(35);
+  InClient(60, {30, 40});
+  virtual_desktop::PressLeft(60);
+  InClient(61, {90, 10});
+  virtual_desktop::Key(95, VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  const auto two_drags = FrameColours();
+
+  // One drag as long as both, in a fresh process.
+  Restart({});
+  InClient(0, {20, 20});
+  virtual_desktop::PressLeft(0);
+  InClient(1, {60, 80});
+  virtual_desktop::Key(static_cast<std::uint32_t>(10 * two_drags.size() + 5), VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  const auto one_drag = FrameColours();
+
+  ASSERT_GE(two_drags.size(), 6u);
+  ASSERT_GE(one_drag.size(), two_drags.size());
+  EXPECT_EQ(two_drags,
+            std::vector(one_drag.begin(), one_drag.begin() + static_cast<long>(two_drags.size())));
+}
+
+// The anchor keeps the low 16 bits of the client point, sign-extended; the
+// cursor's end is printed in full.
+TEST_F(FrameLoopTest, AnchorBeyond16BitsPrintsX1SignExtendedAndX2InFull) {
+  InClient(0, {10, 10});
+  virtual_desktop::PressLeft(0);
+  // The cursor is far away by the time the press is handled.
+  InClient(0, {65536 + 37, 40000});
+  virtual_desktop::Key(25, VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_THAT(virtual_desktop::Trace(),
+              ::testing::Contains(R"(wsprintfA("Drag:ON x1:037 y1:-25536 x2:65573 y2:40000"))"));
+  EXPECT_THAT(
+      virtual_desktop::Trace(),
+      ::testing::Contains(R"(TextOutA(10,10,"Drag:ON x1:037 y1:-25536 x2:65573 y2:40000",42))"));
 }
 
 TEST_F(FrameLoopTest, CapturedCursorLeftOfTheWindowPrintsANegativeX2) {

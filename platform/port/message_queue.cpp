@@ -168,6 +168,11 @@ void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 using port::State;
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  if (port::trace_sink != nullptr) {
+    auto& kinds = port::Calls().peek_message;
+    const port::PeekMessageCall call{msg != nullptr, hwnd, filterMin, filterMax, removeMsg};
+    if (std::ranges::find(kinds, call) == kinds.end()) kinds.push_back(call);
+  }
   port::host::PumpEvents(port::Enqueue);
   port::PortState& state = State();
   BOOL found = port::TakeFirst(state.posted, msg, hwnd, filterMin, filterMax, removeMsg);

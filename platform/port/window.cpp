@@ -1,6 +1,8 @@
 // Window classes, the one window and default processing.
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/port/host.h"
@@ -50,6 +52,18 @@ void Paint(HWND hwnd) {
   window->needs_paint = false;
 }
 
+// A name, or "#N" for a number passed in its place (MAKEINTRESOURCE, an atom).
+std::optional<std::string> Text(LPCSTR text) {
+  if (text == nullptr) return std::nullopt;
+  const auto value = reinterpret_cast<ULONG_PTR>(text);
+  if (value <= 0xFFFF) return "#" + std::to_string(value);
+  return std::string(text);
+}
+
+void RecordRegisterClass(const WNDCLASSA& wc) {
+  Calls().register_class.push_back({wc, Text(wc.lpszMenuName), Text(wc.lpszClassName)});
+}
+
 }  // namespace
 
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,6 +101,7 @@ using port::State;
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
   PORT_TRACE("RegisterClassA(\"%s\")",
              wc != nullptr && wc->lpszClassName != nullptr ? wc->lpszClassName : "");
+  if (port::trace_sink != nullptr && wc != nullptr) port::RecordRegisterClass(*wc);
   if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr) return 0;
   if (port::FindClass(wc->lpszClassName) != nullptr) return 0;
   auto& classes = State().classes;
@@ -103,10 +118,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   PORT_TRACE("CreateWindowExA(0x%X,\"%s\",\"%s\",0x%08X,%d,%d,%d,%d)", exStyle,
              className != nullptr ? className : "", windowName != nullptr ? windowName : "", style,
              x, y, width, height);
-  (void)parent;
-  (void)menu;
-  (void)instance;
-  (void)param;
+  if (port::trace_sink != nullptr) {
+    port::Calls().create_window.push_back({exStyle, port::Text(className), port::Text(windowName),
+                                           style, x, y, width, height, parent, menu, instance,
+                                           param});
+  }
   const port::WindowClass* cls = className != nullptr ? port::FindClass(className) : nullptr;
   if (cls == nullptr) return nullptr;
   int client_width = 0;

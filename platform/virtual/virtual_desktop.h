@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/port/call_record.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
 #include "platform/win32.h"
@@ -59,11 +60,15 @@ void Call(std::uint32_t at_ms, std::function<void()> action);
 // Runs WinMain as the host's start-up code does, with the show command the
 // program is started with, and returns its result.
 int RunProgram(int show_command = SW_SHOWNORMAL);
+// The instance handle RunProgram passes to WinMain.
+HINSTANCE ProgramInstance();
 
 // What happened.
 std::uint32_t Now();
 bool TimedOut();
 const std::vector<std::string>& Trace();
+// The arguments of the calls the trace names without them.
+const port::CallRecord& Calls();
 void ClearTrace();
 bool WindowOpen();
 bool WindowShown();

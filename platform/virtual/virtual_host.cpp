@@ -206,10 +206,14 @@ void Call(std::uint32_t at_ms, std::function<void()> action) {
   Add(at_ms, std::move(action));
 }
 
-int RunProgram(int show_command) {
+HINSTANCE ProgramInstance() {
   static int module;  // any distinct address will do for the instance handle
+  return reinterpret_cast<HINSTANCE>(&module);
+}
+
+int RunProgram(int show_command) {
   std::string command_line;
-  return WinMain(reinterpret_cast<HINSTANCE>(&module), nullptr, command_line.data(), show_command);
+  return WinMain(ProgramInstance(), nullptr, command_line.data(), show_command);
 }
 
 std::uint32_t Now() {
@@ -220,6 +224,9 @@ bool TimedOut() {
 }
 const std::vector<std::string>& Trace() {
   return TheDesktop().trace;
+}
+const port::CallRecord& Calls() {
+  return port::Calls();
 }
 void ClearTrace() {
   TheDesktop().trace.clear();
