@@ -3,7 +3,11 @@
 //
 // Implemented:
 //  [x] A window of the exact client size asked for, titled as given, not
-//      resizable; on X11 it offers only move and close, like WS_CAPTION|WS_SYSMENU.
+//      resizable. On X11 its Motif hints offer only move and close, and ask
+//      for border, title and window menu, like WS_CAPTION|WS_SYSMENU: icewm
+//      and fluxbox then show a close button only; openbox keeps its minimise
+//      and maximise buttons whatever the hints say (its client.c: "dont let
+//      mwm hints kill any buttons").
 //  [x] No display is a failure with one line on stderr. SDL is not let fall back
 //      to its "offscreen", "dummy" or "evdev" drivers, which show nothing, unless
 //      SDL_VIDEODRIVER names one (the explicit way to run with no screen).
@@ -341,7 +345,8 @@ void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
 
 #if SKIVORA_SDL_X11
 // WS_CAPTION | WS_SYSMENU: a caption with the close box and nothing to
-// minimise or maximise with. Window managers take that from the Motif hints.
+// minimise or maximise with. Window managers that honour the Motif hints
+// take that from both fields, the functions offered and the decorations.
 void OfferOnlyMoveAndClose(Display* display, ::Window window) {
   constexpr unsigned long kHintFunctions = 1 << 0;
   constexpr unsigned long kHintDecorations = 1 << 1;
