@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tests/call_sequence.h"
 #include "tests/fresh_process.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(MessageQueueTest, CloseBoxDestroysTheWindowThroughDefaultProcessing) {
   virtual_desktop::ClearTrace();
   // The posted close comes first, and the input went with the window.
   EXPECT_THAT(DispatchAll(), ::testing::ElementsAre(WM_SYSCOMMAND));
-  EXPECT_THAT(virtual_desktop::Trace(),
+  EXPECT_THAT(TraceLines(virtual_desktop::Trace()),
               ::testing::IsSupersetOf({"DefWindowProcA(WM_SYSCOMMAND)", "DefWindowProcA(WM_CLOSE)",
                                        "DefWindowProcA(WM_DESTROY)"}));
   EXPECT_FALSE(virtual_desktop::WindowOpen());

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/port/host.h"
+#include "platform/port/internal_api.h"
 #include "platform/port/port_state.h"
 #include "platform/port/trace.h"
 
@@ -211,9 +212,4 @@ void WINAPI PostQuitMessage(int exitCode) {
   PORT_TRACE("PostQuitMessage(%d)", exitCode);
   State().quit_posted = true;
   State().quit_code = exitCode;
-}
-
-void WINAPI Sleep(DWORD milliseconds) {
-  PORT_TRACE("Sleep(%u)", milliseconds);
-  port::host::Pause(milliseconds);
 }

@@ -1,6 +1,6 @@
 // The scripted desktop that tests run the program on. Time is virtual and
 // moves only when the program sleeps; input is a script of timed steps; every
-// call the program makes is kept as a trace line; the screen is the last
+// call the program makes is kept in a trace; the screen is the last
 // presented picture of the window.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "platform/port/call_record.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
+#include "platform/port/trace.h"
 #include "platform/win32.h"
 
 namespace virtual_desktop {
@@ -24,6 +25,9 @@ struct Options {
   Point client_origin{100, 120};         // where the window's client area sits on screen
   bool refuse_window = false;            // as if no window system could be reached
   std::uint32_t time_limit_ms = 60'000;  // past this the run is ended and marked
+  // Keep a trace of every call. Off where nothing reads it and its cost would
+  // show: benchmarks, long fuzzer runs.
+  bool trace = true;
 };
 
 // Forgets everything: a fresh desktop and a fresh port, as in a new process.
@@ -54,11 +58,12 @@ void KeyUp(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});
 // before it and released after it.
 void Key(std::uint32_t at_ms, unsigned virtual_key, Modifiers modifiers = {});
 void CloseBox(std::uint32_t at_ms);
-void TakeCapture(std::uint32_t at_ms);  // another client grabs the pointer
+void StealCapture(std::uint32_t at_ms);  // another client takes our pointer grab away
 void Call(std::uint32_t at_ms, std::function<void()> action);
 
 // Runs WinMain as the host's start-up code does, with the show command the
-// program is started with, and returns its result.
+// program is started with, and returns its result
+// (platform/virtual/virtual_main.cpp, linked with the program).
 int RunProgram(int show_command = SW_SHOWNORMAL);
 // The instance handle RunProgram passes to WinMain.
 HINSTANCE ProgramInstance();
@@ -66,7 +71,7 @@ HINSTANCE ProgramInstance();
 // What happened.
 std::uint32_t Now();
 bool TimedOut();
-const std::vector<std::string>& Trace();
+const std::vector<port::TracedCall>& Trace();
 // The arguments of the calls the trace names without them.
 const port::CallRecord& Calls();
 void ClearTrace();
@@ -78,6 +83,13 @@ bool PointerCaptured();
 int PresentCount();
 // The window as last presented, or nothing before the first present.
 const std::optional<port::Surface>& Screen();
+// Device contexts handed out and not yet released.
+int OutstandingDCs();
+// The window's own surface, as drawn so far; null when there is no window.
+const port::Surface* WindowSurface();
+// Gives the window another procedure and returns the one it had, as
+// subclassing does on Windows; null when there is no window.
+WNDPROC SubclassWindow(WNDPROC proc);
 
 // Writes the screen to a PNG file; false when there is none or on error.
 bool WriteScreenPng(const std::string& path);
