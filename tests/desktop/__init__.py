@@ -5,5 +5,6 @@ display.Display   Xvfb (-displayfd) with openbox, none, or a window manager
 program.Program   a started program: window, pictures, XTest input, exit, stats
 linux.LinuxLauncher  the Linux binary; wine.WineLauncher the Windows build
 pixels            the pixel oracle (closed-form line, idle picture)
+wine_frame        the frame judge under Wine, which draws straight to the screen
 xclient           other X clients: grabbers, floods, the map-dropping manager
 """
