@@ -6,8 +6,9 @@ jobs=$(nproc)
 
 bash scripts/deps.sh test
 
-echo "== formatting"
+echo "== formatting and lint"
 bash scripts/check-format.sh
+bash scripts/check-tidy.sh "$jobs"
 
 for preset in linux linux-asan; do
   echo "== $preset"

@@ -134,11 +134,10 @@ TEST_F(FrameLoopTest, IdleScreenIsWhiteWithBothTextLines) {
     for (int x = 0; x < screen->width(); ++x) {
       const std::uint32_t p = screen->at(x, y);
       if (p == port::kWhite) continue;
-      if (p != port::kBlack) {
-        ++stray;
-      } else if (y >= 10 && y < 26 && x >= 10 && x < 10 + 8 * 8) {
+      const bool ink = p == port::kBlack;
+      if (ink && y >= 10 && y < 26 && x >= 10 && x < 10 + 8 * 8) {
         ++status_ink;
-      } else if (y >= 30 && y < 46 && x >= 10 && x < 10 + 22 * 16) {
+      } else if (ink && y >= 30 && y < 46 && x >= 10 && x < 10 + 22 * 16) {
         ++instruction_ink;
       } else {
         ++stray;

@@ -222,7 +222,7 @@ bool ToButton(Uint8 sdl_button, Button& out) {
   }
 }
 
-bool TakeCapture() {
+bool StartMouseCapture() {
   if (SDL_CaptureMouse(SDL_TRUE) != 0) return false;
   state.captured = true;
   state.capture_pending = false;
@@ -256,7 +256,7 @@ void HandleWindowEvent(const SDL_WindowEvent& w, EventSink sink) {
       state.window_surface = nullptr;  // SDL makes a new one; it starts blank
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (state.capture_pending) TakeCapture();
+      if (state.capture_pending) StartMouseCapture();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       NoticeCaptureLoss(sink);
@@ -462,7 +462,7 @@ void GrabPointer(bool grab) {
   if (state.window == nullptr) return;
   if (grab) {
     // SDL captures only for the window with keyboard focus.
-    if (!TakeCapture()) state.capture_pending = true;
+    if (!StartMouseCapture()) state.capture_pending = true;
     return;
   }
   state.capture_pending = false;
@@ -488,7 +488,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
     changed = std::span(&box, 1);
   }
   const Rect on_screen = Intersect(whole, Rect{0, 0, target->w, target->h});
-  std::array<SDL_Rect, kMaxPresentRects> rects;
+  std::array<SDL_Rect, kMaxPresentRects> rects{};
   int count = 0;
   for (const Rect& part : changed) {
     const Rect r = Intersect(part, on_screen);
