@@ -62,4 +62,8 @@ def test_window_managers_that_honour_the_hints_offer_close_only(wm, linux, make_
         program.kill()
     finally:
         manager.terminate()
-        manager.wait(10)
+        try:
+            manager.wait(5)
+        except subprocess.TimeoutExpired:  # fluxbox may sit on SIGTERM
+            manager.kill()
+            manager.wait(5)
