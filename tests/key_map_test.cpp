@@ -9,6 +9,8 @@
 
 namespace {
 
+using port::host::Modifiers;
+using port::sdl::ModifiersOf;
 using port::sdl::PcScanCode;
 using port::sdl::ScanCode;
 using port::sdl::VirtualKey;
@@ -140,6 +142,31 @@ TEST(KeyMap, EveryLetterAndDigitPlaceHasItsOwnScanCode) {
     ASSERT_LT(got.code, 0x80u) << s;
     EXPECT_FALSE(seen[got.code]) << "0x" << std::hex << got.code << " twice";
     seen[got.code] = true;
+  }
+}
+
+TEST(KeyMap, ModifiersAsWindowsCountsThem) {
+  const struct {
+    Uint16 mod;
+    Modifiers expected;
+  } cases[] = {
+      {KMOD_NONE, {}},
+      {KMOD_LSHIFT, {.shift = true}},
+      {KMOD_RSHIFT | KMOD_CAPS, {.shift = true}},
+      {KMOD_LCTRL, {.control = true}},
+      {KMOD_RCTRL, {.control = true}},
+      {KMOD_LALT, {.alt = true}},
+      {KMOD_RALT, {.alt = true}},
+      // AltGr is Ctrl+Alt to Windows, so that it makes no system keys.
+      {KMOD_MODE, {.control = true, .alt = true}},
+      {KMOD_MODE | KMOD_LSHIFT, {.shift = true, .control = true, .alt = true}},
+      {KMOD_NUM | KMOD_CAPS | KMOD_GUI, {}},
+  };
+  for (const auto& c : cases) {
+    const Modifiers got = ModifiersOf(c.mod);
+    EXPECT_EQ(got.shift, c.expected.shift) << "mod 0x" << std::hex << c.mod;
+    EXPECT_EQ(got.control, c.expected.control) << "mod 0x" << std::hex << c.mod;
+    EXPECT_EQ(got.alt, c.expected.alt) << "mod 0x" << std::hex << c.mod;
   }
 }
 

@@ -318,6 +318,12 @@ PcScanCode ScanCode(SDL_Scancode s) {
   }
 }
 
+port::host::Modifiers ModifiersOf(Uint16 mod) {
+  const bool alt_gr = (mod & KMOD_MODE) != 0;
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0 || alt_gr,
+          (mod & KMOD_ALT) != 0 || alt_gr};
+}
+
 unsigned VirtualKey(SDL_Keycode key, SDL_Scancode scancode) {
   const unsigned vk = FromKeycode(key);
   if (vk != kNone || scancode == SDL_SCANCODE_UNKNOWN) return vk;

@@ -4,6 +4,8 @@
 
 #include <SDL_keycode.h>
 
+#include "platform/port/host.h"
+
 namespace port::sdl {
 
 // The layout's meaning of the key first (`key` ignores Shift and Caps Lock, so
@@ -21,5 +23,9 @@ struct PcScanCode {
   friend bool operator==(const PcScanCode&, const PcScanCode&) = default;
 };
 PcScanCode ScanCode(SDL_Scancode scancode);
+
+// Shift, Ctrl and Alt from SDL's modifier state; AltGr (KMOD_MODE, which SDL
+// reports for ISO_Level3_Shift on X11) counts as Ctrl+Alt, as on Windows.
+port::host::Modifiers ModifiersOf(Uint16 mod);
 
 }  // namespace port::sdl

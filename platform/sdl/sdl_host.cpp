@@ -195,15 +195,8 @@ Point WindowPosition() {
   return p;
 }
 
-// AltGr (SDL's KMOD_MODE on X11) counts as Ctrl+Alt, as Windows has it.
-Modifiers ToModifiers(Uint16 mod) {
-  const bool alt_gr = (mod & KMOD_MODE) != 0;
-  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0 || alt_gr,
-          (mod & KMOD_ALT) != 0 || alt_gr};
-}
-
 Modifiers CurrentModifiers() {
-  return ToModifiers(static_cast<Uint16>(SDL_GetModState()));
+  return sdl::ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
 }
 
 bool ToButton(Uint8 sdl_button, Button& out) {
@@ -301,7 +294,7 @@ void Translate(const SDL_Event& sdl, EventSink sink) {
       e.scan_code = scan.code;
       e.extended = scan.extended;
       e.repeat = sdl.type == SDL_KEYDOWN && sdl.key.repeat != 0;
-      e.modifiers = ToModifiers(sdl.key.keysym.mod);
+      e.modifiers = sdl::ModifiersOf(sdl.key.keysym.mod);
       e.left_held = state.left_held;
       sink(e);
       return;
