@@ -18,15 +18,22 @@ TEST(Wsprintf, GivesWhatWineGives) {
   }
 }
 
+// 1023 bytes and the NUL; once the text fills them, cut short or not, it
+// answers 1024, as Wine's does (tests/windows/ checks the same there).
 TEST(Wsprintf, StopsAt1023Bytes) {
   const std::string long_text(2000, 'a');
   char out[1100];
   out[1023] = 'z';
   out[1024] = 'z';
-  EXPECT_EQ(wsprintfA(out, "%s", long_text.c_str()), 1023);
+  EXPECT_EQ(wsprintfA(out, "%s", long_text.c_str()), 1024);
+  EXPECT_EQ(lstrlenA(out), 1023);
   EXPECT_EQ(out[1023], '\0');
   EXPECT_EQ(out[1024], 'z');
-  EXPECT_EQ(wsprintfA(out, "%2000d", 1), 1023);
+  EXPECT_EQ(wsprintfA(out, "%2000d", 1), 1024);
+  EXPECT_EQ(wsprintfA(out, "%1023d", 1), 1024);
+  EXPECT_EQ(out[1022], '1');
+  EXPECT_EQ(wsprintfA(out, "%1022d", 1), 1022);
+  EXPECT_EQ(out[1021], '1');
 }
 
 TEST(Lstrlen, CountsBytesAndTakesNull) {

@@ -1,5 +1,6 @@
 // 8-bit string calls: wsprintfA with the conversions Windows gives it (no
-// floating point, no %n, at most 1024 bytes out) and lstrlenA.
+// floating point, no %n, at most 1024 bytes out, the NUL included) and
+// lstrlenA.
 #include <array>
 #include <cstdarg>
 #include <cstring>
@@ -21,9 +22,11 @@ class Output {
   void repeat(char c, int count) {
     for (int i = 0; i < count; ++i) put(c);
   }
+  // The length written; the whole limit once the text fills it (1023 bytes,
+  // cut short or not), as Wine's wsprintfA answers.
   int finish() {
     out_[length_] = '\0';
-    return static_cast<int>(length_);
+    return static_cast<int>(length_ + 1 < kWsprintfLimit ? length_ : kWsprintfLimit);
   }
 
  private:
@@ -156,7 +159,7 @@ int wsprintfA(LPSTR out, LPCSTR format, ...) {
   va_start(args, format);
   const int length = port::Format(out, format, args);
   va_end(args);
-  PORT_TRACE("wsprintfA(%s)", port::QuotedBytes({out, static_cast<std::size_t>(length)}).c_str());
+  PORT_TRACE("wsprintfA(%s)", port::QuotedBytes({out, std::strlen(out)}).c_str());
   return length;
 }
 
