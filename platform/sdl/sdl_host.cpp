@@ -3,9 +3,11 @@
 //
 // Implemented:
 //  [x] A window of the exact client size asked for, titled as given, not
-//      resizable; on X11 it sets Motif hints for move and close only, like
-//      WS_CAPTION|WS_SYSMENU. Openbox ignores them and still shows minimise
-//      and maximise.
+//      resizable. On X11 its Motif hints offer only move and close, and ask
+//      for border, title and window menu, like WS_CAPTION|WS_SYSMENU: icewm
+//      and fluxbox then show a close button only; openbox keeps its minimise
+//      and maximise buttons whatever the hints say (its client.c: "dont let
+//      mwm hints kill any buttons").
 //  [x] No display is a failure with one line on stderr. SDL is not let fall back
 //      to its "offscreen", "dummy" or "evdev" drivers, which show nothing, unless
 //      SDL_VIDEODRIVER names one (the explicit way to run with no screen).
@@ -14,7 +16,9 @@
 //      round trip for all), nothing for an unchanged frame; converts when the
 //      window surface is not XRGB8888; sends the whole surface again after an expose.
 //  [x] Input: left, right and middle buttons, motion, keys as virtual-key codes
-//      (key_map.h), the close box as Kind::Close (SDL_QUIT is never acted on).
+//      with their PC scan code, auto-repeat and Shift/Ctrl/Alt (AltGr as
+//      Ctrl+Alt) (key_map.h), the close box as Kind::Close (SDL_QUIT is never
+//      acted on).
 //  [x] Live cursor: on X11 asked of the server at the moment of the call
 //      (XQueryPointer). SDL's global state is a cache refreshed by XInput2 raw
 //      motion once pumped, and another client's pointer warp (xdotool's) makes
@@ -258,8 +262,7 @@ void ShowOurIcon(SDL_Window* window) {
 }
 
 Modifiers CurrentModifiers() {
-  const SDL_Keymod mod = SDL_GetModState();
-  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0};
+  return sdl::ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
 }
 
 bool ToButton(Uint8 sdl_button, Button& out) {
@@ -353,7 +356,11 @@ void Translate(const SDL_Event& sdl, EventSink sink) {
       if (key == 0) return;
       e.kind = sdl.type == SDL_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
       e.key = key;
-      e.modifiers = {(sdl.key.keysym.mod & KMOD_SHIFT) != 0, (sdl.key.keysym.mod & KMOD_CTRL) != 0};
+      const sdl::PcScanCode scan = sdl::ScanCode(sdl.key.keysym.scancode);
+      e.scan_code = scan.code;
+      e.extended = scan.extended;
+      e.repeat = sdl.type == SDL_KEYDOWN && sdl.key.repeat != 0;
+      e.modifiers = sdl::ModifiersOf(sdl.key.keysym.mod);
       e.left_held = state.left_held;
       sink(e);
       return;
@@ -437,7 +444,7 @@ void PresentScaled(const Surface& from, const Rect& area, int n, SDL_Surface& to
 #if SKIVORA_SDL_X11
 // WS_CAPTION | WS_SYSMENU: a caption with the close box and nothing to
 // minimise or maximise with. Window managers that honour the Motif hints
-// take that from them; openbox does not.
+// take that from both fields, the functions offered and the decorations.
 void OfferOnlyMoveAndClose(Display* display, ::Window window) {
   constexpr unsigned long kHintFunctions = 1 << 0;
   constexpr unsigned long kHintDecorations = 1 << 1;

@@ -7,6 +7,7 @@ import pytest
 
 from .display import Display
 from .linux import LinuxLauncher
+from .wine import WineLauncher, WinePrefix
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -59,6 +60,20 @@ def wine_exe(pytestconfig):
 @pytest.fixture
 def linux(linux_binary):
     return LinuxLauncher(linux_binary)
+
+
+@pytest.fixture(scope="session")
+def wine_prefix(tmp_path_factory):
+    """One Wine prefix for the whole run, made on first use (about 15 s)."""
+    prefix = WinePrefix(tmp_path_factory.mktemp("wine"))
+    yield prefix
+    prefix.close()
+
+
+@pytest.fixture(scope="session")
+def wine(wine_exe, wine_prefix):
+    """The Windows build under Wine, in the Japanese locale where one can be had."""
+    return WineLauncher(wine_exe, wine_prefix)
 
 
 @pytest.fixture
