@@ -8,6 +8,8 @@ program.Program      a started program: window, pictures, XTest input, exit,
 linux.LinuxLauncher  the Linux binary
 wine.WineLauncher    the Windows build under Wine (desktop/wine.py, beside
                      the Wine tests)
-pixels               the pixel oracle (closed-form line, idle picture)
+pixels               the pixel oracle (closed-form line, idle picture, whole
+                     drag frames with the status line's glyphs)
+wine_frame           the frame judge under Wine, which draws straight to the screen
 xclient              other X clients: grabbers, floods, the map-dropping manager
 """
