@@ -57,6 +57,7 @@ from Xlib.ext import xtest  # noqa: E402
 from desktop.display import Display, poll  # noqa: E402
 from desktop.linux import LinuxLauncher  # noqa: E402
 from desktop.program import TITLE, Launcher, Program  # noqa: E402
+from desktop.wine import WineLauncher, WinePrefix  # noqa: E402
 
 
 def note(*args):
@@ -138,89 +139,46 @@ class PidPopen:
 
 # --- Wine -------------------------------------------------------------------
 
-class WinePrefix:
-    """One prefix and one persistent wineserver for the whole run, so that
-    every start finds Wine warm: the comparison is with Wine at its quickest."""
+class WineSide:
+    """The harness's Wine prefix, made once for the whole run, with one
+    persistent wineserver, so that every start finds Wine warm: the
+    comparison is with Wine at its quickest. Adds the relay setting that
+    counts the program's frames."""
 
     def __init__(self, exe, workdir):
         self.exe = Path(exe).resolve()
-        self.wine = shutil.which("wine64") or "/usr/lib/wine/wine64"
-        # Debian's wineserver wrapper would force -p0; the server itself stays.
-        server = Path("/usr/lib/wine/wineserver64")
-        self.server = str(server) if server.exists() else shutil.which("wineserver")
-        self.prefix = Path(tempfile.mkdtemp(prefix="prefix-", dir=workdir))
+        self.prefix = WinePrefix(Path(tempfile.mkdtemp(prefix="wine-", dir=workdir)))
+        self.wine = self.prefix.loader
         self.workdir = Path(workdir)
-        self.locale = "C.UTF-8"
-        locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
-        if re.search(r"^ja_JP\.utf-?8$", locales, re.I | re.M):
-            self.locale = "ja_JP.UTF-8"
 
     def env(self, display, extra=None):
-        env = display.env({"WINEPREFIX": str(self.prefix), "WINEDEBUG": "-all",
-                           "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
-                           "LC_ALL": self.locale})
-        env.update(extra or {})
-        return env
+        return self.prefix.env(display, {**(self.prefix.locale_env() or {}), **(extra or {})})
 
     def boot(self, display):
-        env = self.env(display)
-        subprocess.run([self.server, "-p"], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         note("making the Wine prefix")
-        subprocess.run([self.wine, "wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
-                       check=True)
+        self.prefix.ready(display)
         reg = self.workdir / "relay.reg"
         reg.write_text('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n'
                        '"RelayInclude"="kernel32.Sleep"\n')
-        subprocess.run([self.wine, "regedit", str(reg)], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.prefix.run(["regedit", str(reg)], display, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
 
     def pids(self):
-        """The processes of this prefix (wineserver, services, the program)."""
-        mine = f"WINEPREFIX={self.prefix}".encode()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                if mine in Path(f"/proc/{entry}/environ").read_bytes().split(b"\0"):
-                    found.append(int(entry))
-            except OSError:
-                pass
-        return found
+        return self.prefix.pids()
 
     def server_pids(self):
-        out = []
-        for pid in self.pids():
-            try:
-                if Path(f"/proc/{pid}/comm").read_text().startswith("wineserver"):
-                    out.append(pid)
-            except OSError:
-                pass
-        return out
+        return [self.prefix.server_pid] if self.prefix.server_pid else []
 
     def end(self, display):
-        if self.server:
-            subprocess.run([self.server, "-k"], env=self.env(display),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(self.prefix, ignore_errors=True)
+        self.prefix.close()
 
     def launcher(self, trace=False):
-        prefix = self
-
-        class WineOnce(Launcher):
-            def command(self, args):
-                return [prefix.wine, str(prefix.exe), *args]
-
+        class Traced(WineLauncher):
             def environment(self, display):
-                env = {k: v for k, v in prefix.env(display).items()
-                       if k in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LC_ALL")}
-                if trace:
-                    env["WINEDEBUG"] = "+relay"
-                return env
+                env = super().environment(display)
+                return {**env, "WINEDEBUG": "+relay"} if trace else env
 
-        return WineOnce()
+        return Traced(self.exe, self.prefix)
 
 
 # --- the bench --------------------------------------------------------------
@@ -588,7 +546,7 @@ def main():
     with Display(wm="openbox", size=(1024, 768), workdir=work / "display") as display:
         bench = Bench(args, display, work)
         if args.windows_exe and not args.no_wine:
-            bench.wine = WinePrefix(args.windows_exe, work)
+            bench.wine = WineSide(args.windows_exe, work)
             bench.wine.boot(display)
         try:
             if args.gdi_bench and bench.wine:
