@@ -151,6 +151,14 @@ w("*ours / Wine*: CPU against the program with wineserver, everything else again
   "the program's process. *CPU idle over the bare sleep loop*: each idle stretch ran "
   "`bench/loop_floor sleep` (a loop that only sleeps 10 ms) at the same time, and "
   "this is the program's CPU over that loop's in the same seconds.")
+failed = {}
+for r_, program, metric, value in raw:
+    if metric == "failed_starts":
+        failed[program] = failed.get(program, 0) + 1
+if failed:
+    w("Starts that failed (no window within a minute; Wine now and then crashes at start), "
+      "each costing that one measurement: " +
+      ", ".join(f"{p} {n}" for p, n in sorted(failed.items())) + ".")
 floor = num(side.get("first_frame_ms", [None] * 5)[4])
 wine_first = [float(v) for v in side.get("first_frame_ms", [""] * 7)[6].split()]
 fastest_wine = min(wine_first) if wine_first else None

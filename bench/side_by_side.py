@@ -56,7 +56,7 @@ from Xlib.ext import xtest  # noqa: E402
 
 from desktop.display import Display, poll  # noqa: E402
 from desktop.linux import LinuxLauncher  # noqa: E402
-from desktop.program import TITLE, Launcher, Program  # noqa: E402
+from desktop.program import TITLE, Launcher, Program, StartError  # noqa: E402
 from desktop.wine import WineLauncher, WinePrefix  # noqa: E402
 
 
@@ -456,6 +456,15 @@ class Bench:
                                 capture_output=True, text=True)
         Path(out).write_text(result.stdout)
 
+    def guarded(self, part, program, run):
+        """One measurement; a start that fails (Wine crashes now and then)
+        costs that measurement only, and is counted."""
+        try:
+            part(program, run)
+        except StartError as e:
+            note(f"run {run}: {program}: {e}")
+            self.record(run, program, "failed_starts", 1.0)
+
     def run(self):
         programs = ["ours"] + (["wine"] if self.wine else []) + list(self.variants)
         for program in programs:
@@ -466,11 +475,10 @@ class Bench:
             order = programs[r % len(programs):] + programs[:r % len(programs)]
             for program in order:
                 note(f"run {r}/{self.args.runs}: {program}")
-                self.one_first_frame(program, r)
-                self.one_cpu_rss(program, r)
-                self.one_fps(program, r)
-            self.one_first_frame("floor", r)
-            self.one_floor(r)
+                for part in (self.one_first_frame, self.one_cpu_rss, self.one_fps):
+                    self.guarded(part, program, r)
+            self.guarded(self.one_first_frame, "floor", r)
+            self.guarded(lambda _, run: self.one_floor(run), "floor", r)
         self.raw.close()
         self.moves.close()
 
