@@ -9,7 +9,7 @@ The page's own part sits between "<!-- BEGIN native -->" and
 "<!-- END native -->"; any other part marked the same way ("<!-- BEGIN web
 -->" ... "<!-- END web -->", written by another script) is kept as it was.
 """
-import json, re, statistics, sys
+import json, os, re, statistics, sys
 from pathlib import Path
 out, page, runs, reps, cores, date, commit, cpu = sys.argv[1:9]
 
@@ -211,7 +211,8 @@ if variants:
     w("## Other builds in the same run")
     w("")
     w("Builds given with `--variant`, taking turns with the others in every run "
-      "(medians of the runs; latency over all moves).")
+      "(medians of the runs; latency over all moves)." +
+      (" " + os.environ["BENCH_VARIANTS_NOTE"] if os.environ.get("BENCH_VARIANTS_NOTE") else ""))
     w("")
     w("| build | CPU idle % | idle over sleep loop | CPU dragging % | dragging / Wine | "
       "latency median ms | p95 ms | fps idle | fps dragging |")

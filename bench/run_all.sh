@@ -8,6 +8,7 @@
 #   REPETITIONS       repetitions of each Google benchmark (default 9)
 #   BENCH_OUT         write the page here instead of docs/benchmarks.md
 #   BENCH_VARIANTS    "NAME=BINARY ..." other Linux builds to take turns with ours
+#   BENCH_VARIANTS_NOTE  a sentence for the page saying what those builds are
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
