@@ -263,7 +263,9 @@ if loop_floor is not None:
       f"second, is {f(sleep_floor)} %. That leaves "
       f"{f((cpu_idle[2] / 5 - loop_floor) if cpu_idle and cpu_idle[2] else None)} % of a core "
       f"for drawing 100 idle frames a second if ours were to be 5× below Wine; the port "
-      f"takes {f(cpu_idle[0] - loop_floor if cpu_idle else None)} %.")
+      + (f"takes {f(cpu_idle[0] - loop_floor)} %." if cpu_idle and cpu_idle[0] > loop_floor
+         else f"needs no more: ours idles at {f(cpu_idle[0] if cpu_idle else None)} %, "
+              "below that loop, since it pumps SDL only when there is something to pump."))
 over_sleep = num(side.get("cpu_idle_over_sleep", [None] * 5)[1])
 if over_sleep is not None:
     w(f"- Idle at most 1.5× a bare loop that only sleeps 10 ms, side by side: "
