@@ -35,7 +35,13 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if SKIVORA_SDL_X11
+#include <X11/Xatom.h>
+#endif
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +52,10 @@
 
 #include "platform/port/host.h"
 #include "platform/sdl/key_map.h"
+#if SKIVORA_SDL_X11
+#include "platform/sdl/x11_motion.h"
+#include "platform/sdl/x11_visual_image.h"
+#endif
 
 namespace port::host {
 
@@ -67,7 +77,12 @@ struct SdlHost {
   ::Window x_window = 0;
   bool show_pending = false;  // mapping asked for, SDL_ShowWindow not yet called
   Uint32 map_asked_at = 0;
+  ::Window x_root = 0;  // the root of the window's screen
+  // Frames go through it where SDL's window surface cannot serve the visual.
+  x11::VisualImage visual_image;
+  bool resend_all = false;  // the visual image's window lost its contents
 #endif
+  Rect frame;  // the client area asked for; a window forced larger shows ground beyond
 };
 
 static_assert(std::is_trivially_destructible_v<SdlHost>);
@@ -155,6 +170,67 @@ std::string DriversThatShowSomething() {
   return list;
 }
 
+// SDL prefers DirectColor visuals and fills their colour maps with ramps
+// that are skewed where a channel is shorter than the map (black shows as
+// (8, 0, 8) at depth 16). TrueColor shows the same pixels with no colour map
+// to install. A user's own setting is kept.
+void PreferTrueColor() {
+  setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+}
+
+// The screen DISPLAY names: 1 for ":0.1", 0 when it names none.
+int NamedScreen() {
+  const char* display = std::getenv("DISPLAY");
+  const char* colon = display != nullptr ? std::strrchr(display, ':') : nullptr;
+  const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+  return dot != nullptr ? std::atoi(dot + 1) : 0;
+}
+
+// When no output is primary (Xvfb has none), SDL's XRandR code lists screen
+// 0's outputs first and a window opens on the first of them, whatever screen
+// DISPLAY names. Without XRandR SDL's one display is the named screen.
+void KeepToTheNamedScreen() {
+  if (NamedScreen() != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+}
+
+// Xlib waits with no end for a server that takes the connection and never
+// answers (so does xdpyinfo). The program gives up after a few seconds.
+constexpr unsigned kConnectSeconds = 5;
+char give_up_line[200];
+std::size_t give_up_length = 0;
+
+void GiveUpConnecting(int /*signal*/) {
+  const ssize_t written = write(STDERR_FILENO, give_up_line, give_up_length);
+  (void)written;
+  _exit(1);
+}
+
+class ConnectWatchdog {
+ public:
+  ConnectWatchdog() {
+    const int n =
+        std::snprintf(give_up_line, sizeof give_up_line,
+                      "skivora: no display: no answer in %u s (DISPLAY=%s, "
+                      "WAYLAND_DISPLAY=%s)\n",
+                      kConnectSeconds, EnvOrUnset("DISPLAY"), EnvOrUnset("WAYLAND_DISPLAY"));
+    give_up_length = n > 0 ? std::min(static_cast<std::size_t>(n), sizeof give_up_line - 1) : 0;
+    struct sigaction action = {};
+    action.sa_handler = GiveUpConnecting;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &previous_);
+    alarm(kConnectSeconds);
+  }
+  ~ConnectWatchdog() {
+    alarm(0);
+    sigaction(SIGALRM, &previous_, nullptr);
+  }
+  ConnectWatchdog(const ConnectWatchdog&) = delete;
+  ConnectWatchdog& operator=(const ConnectWatchdog&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+};
+
 bool StartVideo() {
   if (state.video_ready) return true;
   SetHints();
@@ -169,8 +245,15 @@ bool StartVideo() {
   // which was two thirds of SDL's start-up on X11 here. An XCOMPOSEFILE the
   // user set is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  PreferTrueColor();
+  KeepToTheNamedScreen();
   SDL_SetMainReady();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+    const ConnectWatchdog watchdog;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     std::fprintf(stderr, "skivora: no display: %s (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
                  SDL_GetError(), EnvOrUnset("DISPLAY"), EnvOrUnset("WAYLAND_DISPLAY"));
     return false;
@@ -228,6 +311,22 @@ void NoticeCaptureLoss(EventSink sink) {
   sink(e);
 }
 
+// The window surface still holds the last frame: send all of it again, but
+// not the black of a surface larger than the frame.
+void ResendAfterExpose() {
+#if SKIVORA_SDL_X11
+  if (state.visual_image.is_open()) {
+    state.resend_all = true;
+    return;
+  }
+#endif
+  if (state.window_surface == nullptr) return;
+  const Rect r =
+      Intersect(state.frame, Rect{0, 0, state.window_surface->w, state.window_surface->h});
+  const SDL_Rect rect{r.left, r.top, r.width(), r.height()};
+  if (!r.empty()) SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
+}
+
 void HandleWindowEvent(const SDL_WindowEvent& w, EventSink sink) {
   switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE: {
@@ -237,8 +336,7 @@ void HandleWindowEvent(const SDL_WindowEvent& w, EventSink sink) {
       break;
     }
     case SDL_WINDOWEVENT_EXPOSED:
-      // The window surface still holds the last frame: send all of it again.
-      if (state.window_surface != nullptr) SDL_UpdateWindowSurface(state.window);
+      ResendAfterExpose();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       state.window_surface = nullptr;  // SDL makes a new one; it starts blank
@@ -345,6 +443,62 @@ void OfferOnlyMoveAndClose(Display* display, ::Window window) {
   XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
 }
+
+// SDL sets the title through the locale (XmbTextListToTextProperty), which
+// reads Xlib's locale files. With no descriptor left for them (ulimit -n 5:
+// the three standard ones and SDL's two connections) that fails, and SDL
+// leaves the window with no title at all. Properties need no locale.
+void SetTitleWithoutLocale(Display* display, ::Window window, const std::string& title) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+  const int length = static_cast<int>(title.size());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace, bytes, length);
+  // WM_NAME is Latin-1: the title goes there as it is only when it is ASCII.
+  const bool ascii = std::all_of(title.begin(), title.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii)
+    XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
+}
+
+// SDL's window surface serves the TrueColor layouts it has a format for
+// (depths 15, 16, 24); any other visual gets frames in its own format, or,
+// when not even that can be drawn, the window is not made at all.
+bool ChoosePresentPath(const XWindowAttributes& attributes, int width, int height) {
+  if (attributes.visual->c_class == TrueColor && SDL_GetWindowSurface(state.window) != nullptr)
+    return true;
+  const char* why = "";
+  if (state.visual_image.Open(state.x_display, state.x_window, width, height, &why)) return true;
+  state.visual_image.Close();
+  std::fprintf(stderr, "skivora: cannot draw on this screen (depth %d): %s\n", attributes.depth,
+               why);
+  return false;
+}
+
+// The server paints the window's background where the window is larger than
+// the frame (forced so with no window manager): white, the ground every
+// surface starts from, as Win32's class brush would erase it.
+void PaintBeyondTheFrameWhite(const XWindowAttributes& attributes) {
+  const Visual& visual = *attributes.visual;
+  const unsigned long white = state.visual_image.is_open()
+                                  ? state.visual_image.Pixel(kWhite)
+                                  : visual.red_mask | visual.green_mask | visual.blue_mask;
+  XSetWindowBackground(state.x_display, state.x_window, white);
+}
+
+// Everything the X11 window needs beyond what SDL made; false when it cannot
+// be drawn on.
+bool FinishX11Window(const std::string& title, int width, int height) {
+  OfferOnlyMoveAndClose(state.x_display, state.x_window);
+  SetTitleWithoutLocale(state.x_display, state.x_window, title);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(state.x_display, state.x_window, &attributes) == 0) return false;
+  state.x_root = attributes.root;
+  if (!ChoosePresentPath(attributes, width, height)) return false;
+  PaintBeyondTheFrameWhite(attributes);
+  x11::MotionAsCoreEvents(state.x_display, state.x_window, attributes.root);
+  x11::KeepNewestMotionOnly(state.x_display);
+  return true;
+}
 #endif
 
 }  // namespace
@@ -365,9 +519,13 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   if (SDL_GetWindowWMInfo(state.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     state.x_display = info.info.x11.display;
     state.x_window = info.info.x11.window;
-    OfferOnlyMoveAndClose(info.info.x11.display, info.info.x11.window);
+    if (!FinishX11Window(name, client_width, client_height)) {
+      DiscardWindow();
+      return false;
+    }
   }
 #endif
+  state.frame = {0, 0, client_width, client_height};
   return true;
 }
 
@@ -397,6 +555,7 @@ void DiscardWindow() {
   state.left_held = false;
 #if SKIVORA_SDL_X11
   state.show_pending = false;
+  state.visual_image.Close();
 #endif
 }
 
@@ -411,7 +570,7 @@ void PumpEvents(EventSink sink) {
 
 Point CursorPos() {
 #if SKIVORA_SDL_X11
-  if (state.x_display != nullptr) {
+  if (state.x_display != nullptr && state.x_root != 0) {
     ::Window root = 0;
     ::Window child = 0;
     int root_x = 0;
@@ -419,8 +578,9 @@ Point CursorPos() {
     int window_x = 0;
     int window_y = 0;
     unsigned int mask = 0;
-    if (XQueryPointer(state.x_display, XDefaultRootWindow(state.x_display), &root, &child, &root_x,
-                      &root_y, &window_x, &window_y, &mask) != 0)
+    // The root of the window's own screen: the default root may be another's.
+    if (XQueryPointer(state.x_display, state.x_root, &root, &child, &root_x, &root_y, &window_x,
+                      &window_y, &mask) != 0)
       return {root_x, root_y};
   }
 #endif
@@ -456,6 +616,15 @@ void GrabPointer(bool grab) {
 
 void Present(const Surface& surface, std::span<const Rect> changed) {
   if (state.window == nullptr) return;
+#if SKIVORA_SDL_X11
+  if (state.visual_image.is_open()) {
+    const Rect whole = surface.bounds();
+    if (state.resend_all) changed = std::span(&whole, 1);
+    state.resend_all = false;
+    state.visual_image.Put(surface, changed);
+    return;
+  }
+#endif
   SDL_Surface* target = SDL_GetWindowSurface(state.window);
   if (target == nullptr) return;
   const Rect whole = surface.bounds();
