@@ -16,6 +16,8 @@ test_packages=(
   libbenchmark-dev
   # fuzzing (libFuzzer), and the X client of the fault and soak scripts
   clang-14 libclang-rt-14-dev python3-xlib
+  # the desktop tests (tests/desktop): pytest, and xdist to run them side by side
+  python3-pytest python3-pytest-xdist
   # the Windows build under Wine: the X libraries Wine loads at run time, a
   # Japanese font and the locale sources for code page 932
   g++-mingw-w64-x86-64-win32 wine wine64 fonts-wine locales fonts-ipafont-gothic

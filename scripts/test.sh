@@ -16,13 +16,14 @@ for preset in linux linux-asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "== end to end (Linux)"
-bash tests/e2e/linux_e2e.sh build/linux/skivora
-
-echo "== reliability: hardened build, window-system faults, soak, fuzzing"
-bash scripts/check-hardening.sh build/linux/skivora
-bash tests/faults/run_all.sh build/linux/skivora
-bash tests/soak/soak.sh 120 build/linux/skivora
+# The desktop tests (tests/desktop): each on an X server of its own, so the
+# ones that measure nothing run side by side; the frame-rate and CPU checks
+# and the soak run one at a time afterwards.
+desktop=(/usr/bin/python3 -m pytest tests/desktop --binary build/linux/skivora)
+echo "== end to end (Linux), window-system faults, hardened build"
+"${desktop[@]}" -m "not timing and not wine" -n "$((jobs < 6 ? jobs : 6))"
+echo "== reliability: timing checks and the soak, one at a time; fuzzing"
+"${desktop[@]}" -m "timing and not wine" --soak-seconds 120
 bash fuzz/run.sh 60
 
 echo "== windows-cross (mingw-w64, tests under Wine)"
