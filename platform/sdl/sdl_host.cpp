@@ -485,6 +485,33 @@ void PaintBeyondTheFrameWhite(const XWindowAttributes& attributes) {
   XSetWindowBackground(state.x_display, state.x_window, white);
 }
 
+// A screen whose default visual is PseudoColor shows every window through
+// the colour map installed, the default one as a rule: pixels of SDL's
+// TrueColor visual would show as indices into it. Such a window is made again
+// with the default visual, whose frames can use the default colour map.
+bool UseTheDefaultVisualWhereOnlyItShows(const std::string& title, int width, int height) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(state.x_display, state.x_window, &attributes) == 0) return true;
+  Visual* default_visual = DefaultVisualOfScreen(attributes.screen);
+  if (default_visual->c_class != PseudoColor || attributes.visual == default_visual) return true;
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", XVisualIDFromVisual(default_visual));
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+  SDL_DestroyWindow(state.window);
+  state.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  width, height, SDL_WINDOW_HIDDEN);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (state.window == nullptr || SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE) {
+    std::fprintf(stderr, "skivora: cannot create a window of the screen's visual %s: %s\n", id,
+                 SDL_GetError());
+    return false;
+  }
+  state.window_id = SDL_GetWindowID(state.window);
+  state.x_window = info.info.x11.window;
+  return true;
+}
+
 // Everything the X11 window needs beyond what SDL made; false when it cannot
 // be drawn on.
 bool FinishX11Window(const std::string& title, int width, int height) {
@@ -519,7 +546,8 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   if (SDL_GetWindowWMInfo(state.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     state.x_display = info.info.x11.display;
     state.x_window = info.info.x11.window;
-    if (!FinishX11Window(name, client_width, client_height)) {
+    if (!UseTheDefaultVisualWhereOnlyItShows(name, client_width, client_height) ||
+        !FinishX11Window(name, client_width, client_height)) {
       DiscardWindow();
       return false;
     }

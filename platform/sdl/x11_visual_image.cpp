@@ -70,7 +70,7 @@ bool VisualImage::Open(Display* display, ::Window window, int width, int height,
       }
       break;
     case PseudoColor:
-      if (!OpenCube(attributes.colormap)) {
+      if (!OpenCube(attributes)) {
         *why = "its colour map has no 8 cells free";
         return false;
       }
@@ -105,8 +105,15 @@ bool VisualImage::OpenMasked(const Visual& visual, Colormap colormap, bool direc
   return true;
 }
 
-// As many levels as the colour map has cells for, 6 (216 cells) at most.
-bool VisualImage::OpenCube(Colormap colormap) {
+// As many levels as the colour map has cells for, 6 (216 cells) at most. A
+// window of the default visual takes the default colour map, the one the
+// screen shows when nobody installs another.
+bool VisualImage::OpenCube(const XWindowAttributes& attributes) {
+  Colormap colormap = attributes.colormap;
+  if (attributes.visual == DefaultVisualOfScreen(attributes.screen)) {
+    colormap = DefaultColormapOfScreen(attributes.screen);
+    XSetWindowColormap(display_, window_, colormap);
+  }
   for (int levels = 6; levels >= 2; --levels) {
     const int count = levels * levels * levels;
     unsigned long pixels[6 * 6 * 6];

@@ -36,7 +36,7 @@ class VisualImage {
     unsigned long max = 0;  // the mask shifted down
   };
   bool OpenMasked(const Visual& visual, Colormap colormap, bool direct);
-  bool OpenCube(Colormap colormap);
+  bool OpenCube(const XWindowAttributes& attributes);
   void ConvertRow(const Surface& surface, int y, int left, int right);
 
   Display* display_ = nullptr;
