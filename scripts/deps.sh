@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libx11-dev unifont
+  libsdl2-dev libx11-dev libxi-dev unifont
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev

@@ -11,6 +11,14 @@
 //      window surface and sends only those (an XShmPutImage each on X11, one
 //      round trip for all), nothing for an unchanged frame; converts when the
 //      window surface is not XRGB8888; sends the whole surface again after an expose.
+//  [x] Every visual: TrueColor is preferred over SDL's DirectColor; depth 30,
+//      the 3-3-2 of depth 8, DirectColor and PseudoColor (a colour cube in the
+//      default colour map) get frames in their own format (x11_visual_image.h).
+//      Grey and fixed-colour visuals fail at window creation with one line.
+//  [x] A window forced larger than the frame shows white beyond it.
+//  [x] The window opens on the screen DISPLAY names (":0.1").
+//  [x] A display that never answers is given up after 5 s with one line.
+//  [x] Motion is kept to the newest per window in Xlib's queue (x11_motion.h).
 //  [x] Input: left, right and middle buttons, motion, keys as virtual-key codes
 //      (key_map.h), the close box as Kind::Close (SDL_QUIT is never acted on).
 //  [x] Live cursor: on X11 asked of the server at the moment of the call

@@ -7,3 +7,5 @@ linux.LinuxLauncher  the Linux binary; wine.WineLauncher the Windows build
 pixels            the pixel oracle (closed-form line, idle picture)
 xclient           other X clients: grabbers, floods, the map-dropping manager
 """
+
+from . import xlib_events  # noqa: F401,E402  (before any connection)
