@@ -419,6 +419,27 @@ void CopyRows(const Surface& from, const Rect& area, SDL_Surface& to) {
   if (lock) SDL_UnlockSurface(&to);
 }
 
+// SDL's blit to 15 and 16 bits truncates, so a colour near white (channels
+// from 248 up) became white and a line in it vanished from the frame. It
+// takes the next colour down in blue instead: only white is white.
+void KeepLinesOffWhite(const Surface& from, const Rect& area, SDL_Surface& to) {
+  if (to.format->BytesPerPixel != 2 || to.format->Bmask == 0) return;
+  const auto white = static_cast<Uint16>(SDL_MapRGB(to.format, 255, 255, 255));
+  const auto below = static_cast<Uint16>(white - (to.format->Bmask & (~to.format->Bmask + 1)));
+  const bool lock = SDL_MUSTLOCK(&to);
+  if (lock && SDL_LockSurface(&to) != 0) return;
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<Uint16*>(static_cast<unsigned char*>(to.pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * to.pitch);
+    const std::span<const std::uint32_t> source = from.row(y);
+    for (int x = area.left; x < area.right; ++x) {
+      if (row[x] == white && (source[static_cast<std::size_t>(x)] & kWhite) != kWhite)
+        row[x] = below;
+    }
+  }
+  if (lock) SDL_UnlockSurface(&to);
+}
+
 // A window surface of another layout (16-bit X servers, paletted ones): SDL
 // converts while it blits, reading our pixels in place.
 void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
@@ -431,6 +452,7 @@ void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
   SDL_Rect dst = src;
   SDL_BlitSurface(source, &src, &to, &dst);
   SDL_FreeSurface(source);
+  KeepLinesOffWhite(from, area, to);
 }
 
 #if SKIVORA_SDL_X11
