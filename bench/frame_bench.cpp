@@ -71,7 +71,7 @@ void FrameCalls(benchmark::State& state, bool drag) {
 }
 
 void Limit(benchmark::State& state, bool drag) {
-  std::vector<std::uint32_t> pixels(bench::kClientWidth * bench::kClientHeight);
+  std::vector<std::uint32_t> pixels(std::size_t{bench::kClientWidth} * bench::kClientHeight);
   std::int64_t frame = 0;
   for (auto _ : state) {
     std::memset(pixels.data(), 0xFF, pixels.size() * sizeof pixels[0]);

@@ -41,7 +41,8 @@ void PortPlotLine(benchmark::State& state, bench::Line line) {
 }
 
 void PlainArray(benchmark::State& state, bench::Line line) {
-  std::vector<std::uint32_t> pixels(bench::kClientWidth * bench::kClientHeight, 0x00FFFFFF);
+  std::vector<std::uint32_t> pixels(std::size_t{bench::kClientWidth} * bench::kClientHeight,
+                                    0x00FFFFFF);
   for (auto _ : state) {
     benchmark::DoNotOptimize(line);
     bench::PlotIntoArray(pixels, line, bench::kLineColour);
@@ -52,7 +53,8 @@ void PlainArray(benchmark::State& state, bench::Line line) {
 }
 
 void CallPerPixel(benchmark::State& state, bench::Line line) {
-  std::vector<std::uint32_t> pixels(bench::kClientWidth * bench::kClientHeight, 0x00FFFFFF);
+  std::vector<std::uint32_t> pixels(std::size_t{bench::kClientWidth} * bench::kClientHeight,
+                                    0x00FFFFFF);
   for (auto _ : state) {
     benchmark::DoNotOptimize(line);
     bench::PlotThroughCall(pixels, line, bench::kLineColour);

@@ -58,7 +58,7 @@ Picture FromHexFile(const char* file, char32_t code, int cell_width, int offset 
       std::string text(static_cast<std::size_t>(cell_width), '.');
       for (int col = 0; col < glyph_width; ++col) {
         if (value >> (glyph_width - 1 - col) & 1)
-          text[static_cast<std::size_t>(offset + col)] = '#';
+          text[static_cast<std::size_t>(offset) + static_cast<std::size_t>(col)] = '#';
       }
       picture.push_back(text);
     }

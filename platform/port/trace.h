@@ -28,9 +28,11 @@ struct TracedCall {
   std::vector<std::string> texts;  // the %s values, in order
 
   // The integer values (arguments, or what the call gave back), in order.
-  std::span<const std::int64_t> args() const { return {arg_values.data(), arg_count}; }
+  [[nodiscard]] std::span<const std::int64_t> args() const {
+    return {arg_values.data(), arg_count};
+  }
   // The call as printed: "SetPixel(3,4,0x123456)".
-  std::string Text() const;
+  [[nodiscard]] std::string Text() const;
 };
 
 using TraceSink = void (*)(const TracedCall& call);
@@ -56,6 +58,9 @@ inline void CheckTraceFormat(const char* /*format*/, ...) {}
 
 template <typename... Values>
 void TraceCall(const char* format, const Values&... values) {
+  static_assert(((std::is_integral_v<Values> || std::is_enum_v<Values> ? 1 : 0) + ... + 0) <=
+                    TracedCall::kMaxArgs,
+                "more integer values than a traced call holds");
   TracedCall& call = StartTracedCall(format);
   (AddTraceValue(call, values), ...);
   if (trace_sink != nullptr) trace_sink(call);

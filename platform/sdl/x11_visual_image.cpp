@@ -52,7 +52,7 @@ void StraightenDirectColor(Display* display, const Visual& visual, Colormap colo
   XStoreColors(display, colormap, cells.data(), static_cast<int>(cells.size()));
 }
 
-bool VisualImage::Open(Display* display, ::Window window, int width, int height, const char** why) {
+bool VisualImage::Open(Display* display, ::Window window, const char** why) {
   display_ = display;
   window_ = window;
   XWindowAttributes attributes;
@@ -79,17 +79,31 @@ bool VisualImage::Open(Display* display, ::Window window, int width, int height,
       *why = "its visual is grey or of fixed colours (StaticColor, StaticGray, GrayScale)";
       return false;
   }
-  image_ =
-      XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
-                   nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-  if (image_ == nullptr) {
+  visual_ = attributes.visual;
+  depth_ = static_cast<unsigned>(attributes.depth);
+  // The image is made at the first frame, in the window's device size; one
+  // now tells whether Xlib can make one of this depth at all.
+  if (!MakeImage(1, 1)) {
     *why = "no image of its depth can be made";
     return false;
   }
-  image_->data = static_cast<char*>(std::calloc(
-      static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height), 1));
   gc_ = XCreateGC(display, window, 0, nullptr);
   return true;
+}
+
+bool VisualImage::MakeImage(int width, int height) {
+  if (image_ != nullptr && image_->width == width && image_->height == height) return true;
+  if (image_ != nullptr) XDestroyImage(image_);  // frees the pixels too
+  image_ = XCreateImage(display_, visual_, depth_, ZPixmap, 0, nullptr,
+                        static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  if (image_ == nullptr) return false;
+  image_->data = static_cast<char*>(std::calloc(
+      static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height), 1));
+  native_ = (image_->byte_order == LSBFirst) == LittleEndianHost();
+  if (image_->data != nullptr) return true;
+  XDestroyImage(image_);
+  image_ = nullptr;
+  return false;
 }
 
 bool VisualImage::OpenMasked(const Visual& visual, Colormap colormap, bool direct) {
@@ -158,43 +172,51 @@ unsigned long VisualImage::Pixel(std::uint32_t xrgb) const {
   return cube_[(r * levels + g) * levels + b];
 }
 
-void VisualImage::ConvertRow(const Surface& surface, int y, int left, int right) {
+void VisualImage::Store(char* line, int x, unsigned long pixel) {
+  if (native_ && image_->bits_per_pixel == 32) {
+    const auto value = static_cast<std::uint32_t>(pixel);
+    std::memcpy(line + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
+  } else if (native_ && image_->bits_per_pixel == 16) {
+    const auto value = static_cast<std::uint16_t>(pixel);
+    std::memcpy(line + static_cast<std::ptrdiff_t>(x) * 2, &value, 2);
+  } else if (image_->bits_per_pixel == 8) {
+    line[x] = static_cast<char>(pixel);
+  } else {
+    XPutPixel(image_, x, static_cast<int>((line - image_->data) / image_->bytes_per_line), pixel);
+  }
+}
+
+// Row y of the surface as n device rows, each pixel n wide.
+void VisualImage::ConvertRow(const Surface& surface, int y, int left, int right, int n) {
   const std::span<const std::uint32_t> from = surface.row(y);
-  char* line = image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line;
+  const std::ptrdiff_t stride = image_->bytes_per_line;
+  char* first = image_->data + static_cast<std::ptrdiff_t>(y) * n * stride;
   // A frame has few colours: convert each run of one colour once.
   std::uint32_t last = ~from[static_cast<std::size_t>(left)];
   unsigned long pixel = 0;
-  const bool native = (image_->byte_order == LSBFirst) == LittleEndianHost();
   for (int x = left; x < right; ++x) {
     const std::uint32_t xrgb = from[static_cast<std::size_t>(x)];
     if (xrgb != last) {
       last = xrgb;
       pixel = Pixel(xrgb);
     }
-    if (native && image_->bits_per_pixel == 32) {
-      const auto value = static_cast<std::uint32_t>(pixel);
-      std::memcpy(line + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
-    } else if (native && image_->bits_per_pixel == 16) {
-      const auto value = static_cast<std::uint16_t>(pixel);
-      std::memcpy(line + static_cast<std::ptrdiff_t>(x) * 2, &value, 2);
-    } else if (image_->bits_per_pixel == 8) {
-      line[x] = static_cast<char>(pixel);
-    } else {
-      XPutPixel(image_, x, y, pixel);
-    }
+    for (int i = 0; i < n; ++i) Store(first, x * n + i, pixel);
   }
+  for (int i = 1; i < n; ++i)
+    std::memcpy(first + i * stride, first, static_cast<std::size_t>(stride));
 }
 
-void VisualImage::Put(const Surface& surface, std::span<const Rect> areas) {
-  if (image_ == nullptr) return;
-  const Rect whole = Intersect(surface.bounds(), Rect{0, 0, image_->width, image_->height});
+void VisualImage::Put(const Surface& surface, std::span<const Rect> areas, int scale) {
+  const int n = std::max(scale, 1);
+  if (gc_ == nullptr || !MakeImage(surface.width() * n, surface.height() * n)) return;
+  const Rect whole = surface.bounds();
   bool sent = false;
   for (const Rect& area : areas) {
     const Rect r = Intersect(area, whole);
     if (r.empty()) continue;
-    for (int y = r.top; y < r.bottom; ++y) ConvertRow(surface, y, r.left, r.right);
-    XPutImage(display_, window_, gc_, image_, r.left, r.top, r.left, r.top,
-              static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+    for (int y = r.top; y < r.bottom; ++y) ConvertRow(surface, y, r.left, r.right, n);
+    XPutImage(display_, window_, gc_, image_, r.left * n, r.top * n, r.left * n, r.top * n,
+              static_cast<unsigned>(r.width() * n), static_cast<unsigned>(r.height() * n));
     sent = true;
   }
   // One round trip a frame, as SDL's own present makes: frames never queue up

@@ -19,12 +19,13 @@ class VisualImage {
  public:
   // Takes the window's visual and colour map. False, with a reason for the
   // user, when the visual is one it cannot draw on.
-  bool Open(Display* display, ::Window window, int width, int height, const char** why);
+  bool Open(Display* display, ::Window window, const char** why);
   void Close();
-  [[nodiscard]] bool is_open() const { return image_ != nullptr; }
+  [[nodiscard]] bool is_open() const { return gc_ != nullptr; }
 
-  // Converts the areas of the surface and sends them.
-  void Put(const Surface& surface, std::span<const Rect> areas);
+  // Converts the areas of the surface and sends them, each pixel as a
+  // scale x scale square.
+  void Put(const Surface& surface, std::span<const Rect> areas, int scale);
 
   // The visual's pixel nearest to an XRGB colour. Only white becomes the
   // visual's white, so a quantised line never vanishes on the white ground.
@@ -37,12 +38,17 @@ class VisualImage {
   };
   bool OpenMasked(const Visual& visual, Colormap colormap, bool direct);
   bool OpenCube(const XWindowAttributes& attributes);
-  void ConvertRow(const Surface& surface, int y, int left, int right);
+  bool MakeImage(int width, int height);
+  void Store(char* line, int x, unsigned long pixel);
+  void ConvertRow(const Surface& surface, int y, int left, int right, int n);
 
   Display* display_ = nullptr;
   ::Window window_ = 0;
   GC gc_ = nullptr;
-  XImage* image_ = nullptr;
+  Visual* visual_ = nullptr;
+  unsigned depth_ = 0;
+  XImage* image_ = nullptr;  // the window's size in device pixels
+  bool native_ = false;      // the image's byte order is the host's
   bool masked_ = false;
   Channel red_;
   Channel green_;

@@ -7,6 +7,7 @@ import pytest
 
 from .display import Display
 from .linux import LinuxLauncher
+from .wine import WineLauncher, WinePrefix
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -19,6 +20,11 @@ def pytest_addoption(parser):
     group.addoption("--wine-exe", default=os.environ.get(
         "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
         help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
+    group.addoption("--deb", default=os.environ.get("SKIVORA_DEB"),
+                    help="the .deb to test (default: scripts/package.sh builds it; SKIVORA_DEB)")
+    group.addoption("--zip", default=os.environ.get("SKIVORA_ZIP"),
+                    help="the Windows zip to test (default: scripts/package.sh builds it; "
+                         "SKIVORA_ZIP)")
     group.addoption("--compile-commands", default=os.environ.get("SKIVORA_COMPILE_COMMANDS"),
                     help="the build's compile_commands.json (default: beside --binary)")
     group.addoption("--soak-seconds", type=int,
@@ -56,16 +62,48 @@ def linux(linux_binary):
     return LinuxLauncher(linux_binary)
 
 
+@pytest.fixture(scope="session")
+def wine_prefix(tmp_path_factory):
+    """One Wine prefix for the whole run, made on first use (about 15 s)."""
+    prefix = WinePrefix(tmp_path_factory.mktemp("wine"))
+    yield prefix
+    prefix.close()
+
+
+@pytest.fixture(scope="session")
+def wine(wine_exe, wine_prefix):
+    """The Windows build under Wine, in the Japanese locale where one can be had."""
+    return WineLauncher(wine_exe, wine_prefix)
+
+
 @pytest.fixture
 def screenshots_wanted(pytestconfig):
     """True when the run was asked to write docs/screenshot-*.png."""
     return pytestconfig.getoption("write_screenshots")
 
 
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    # A failed test keeps the screens of its displays, whatever it checked:
+    # the report names them.
+    report = (yield).get_result()
+    if report.when != "call" or not report.failed:
+        return
+    shots = []
+    for n, d in enumerate(getattr(item, "skivora_displays", ()), 1):
+        if d.server_running() and d.conn is not None:
+            try:
+                shots.append(str(d.screenshot(d.workdir / f"at-failure-{n}.png")))
+            except Exception as e:
+                shots.append(f"display {d.name}: no screenshot ({e})")
+    if shots:
+        report.sections.append(("screens at the failure", "\n".join(shots)))
+
+
 @pytest.fixture
-def make_display(tmp_path):
+def make_display(request, tmp_path):
     """make_display(wm=..., depth=...): a started Display, closed after the test."""
-    made = []
+    made = request.node.skivora_displays = []
 
     def make(**kwargs):
         kwargs.setdefault("workdir", tmp_path / f"display-{len(made) + 1}")

@@ -118,14 +118,6 @@ class Program:
         self._cleanup()
         return code, seconds
 
-    def exits_within(self, seconds):
-        """True when it ends within seconds (it is left running otherwise)."""
-        try:
-            self.popen.wait(seconds)
-            return True
-        except subprocess.TimeoutExpired:
-            return False
-
     def signal(self, sig):
         self.popen.send_signal(sig)
 
@@ -152,10 +144,12 @@ class Program:
         """The stats file's line as a dict of ints (a line caught half-written
         has two different sequence numbers and is read again); None when
         there is no whole line."""
+        if self.stats_path is None:
+            return None
         for _ in range(10):
             try:
                 text = self.stats_path.read_text()
-            except (OSError, AttributeError):
+            except OSError:
                 text = ""
             m = self.STATS_LINE.search(text)
             if m and m.group(1) == m.group(2):
@@ -174,6 +168,19 @@ class Program:
         grew = poll(lambda: (now := self.frames()) is not None and before is not None
                     and now > before, within, 0.01)
         return time.monotonic() - start if grew else None
+
+    def frame_ended_after(self, moment, timeout=10):
+        """True once a frame ended at least 50 ms (several frames) after
+        time.monotonic() `moment`, by the stats file's clock (both are
+        CLOCK_MONOTONIC): input sent before `moment` has been handled by
+        then. False when it ended or no such frame came within timeout."""
+        after_ms = (moment + 0.05) * 1000
+
+        def ended():
+            line = self.stats()
+            return not self.running() or (line is not None and line["t_ms"] > after_ms)
+
+        return bool(poll(ended, timeout, 0.02)) and self.running()
 
     def _proc(self, name):
         return Path(f"/proc/{self.pid}/{name}")

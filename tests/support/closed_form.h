@@ -25,9 +25,9 @@ class Line {
         m_(x_major_ ? Abs(dy_) : Abs(dx_)) {}
 
   // The line has Length() + 1 pixels: max(|dx|, |dy|) + 1.
-  std::int64_t Length() const { return n_; }
+  [[nodiscard]] std::int64_t Length() const { return n_; }
 
-  Pixel At(std::int64_t k) const {
+  [[nodiscard]] Pixel At(std::int64_t k) const {
     const std::int64_t minor = n_ == 0 ? 0 : k * m_ / n_;
     const std::int64_t sx = dx_ < 0 ? -1 : 1;
     const std::int64_t sy = dy_ < 0 ? -1 : 1;
