@@ -8,24 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sdl/colour_levels.h"
+
 namespace port::host::x11 {
 
 namespace {
-
-unsigned Red(std::uint32_t xrgb) {
-  return (xrgb >> 16) & 0xFFu;
-}
-unsigned Green(std::uint32_t xrgb) {
-  return (xrgb >> 8) & 0xFFu;
-}
-unsigned Blue(std::uint32_t xrgb) {
-  return xrgb & 0xFFu;
-}
-
-// Nearest of max + 1 levels.
-unsigned long Quantise(unsigned value, unsigned long max) {
-  return (value * max + 127) / 255;
-}
 
 bool LittleEndianHost() {
   return std::endian::native == std::endian::little;
@@ -155,21 +142,14 @@ bool VisualImage::OpenCube(const XWindowAttributes& attributes) {
 }
 
 unsigned long VisualImage::Pixel(std::uint32_t xrgb) const {
-  xrgb &= kWhite;
   if (masked_) {
-    const unsigned long r = Quantise(Red(xrgb), red_.max);
-    const unsigned long g = Quantise(Green(xrgb), green_.max);
-    unsigned long b = Quantise(Blue(xrgb), blue_.max);
-    if (xrgb != kWhite && r == red_.max && g == green_.max && b == blue_.max) --b;
-    return (r << red_.shift) | (g << green_.shift) | (b << blue_.shift);
+    const sdl::Levels l = sdl::NearestLevels(xrgb, red_.max, green_.max, blue_.max);
+    return (l.red << red_.shift) | (l.green << green_.shift) | (l.blue << blue_.shift);
   }
   const auto top = static_cast<unsigned long>(cube_levels_ - 1);
-  const unsigned long r = Quantise(Red(xrgb), top);
-  const unsigned long g = Quantise(Green(xrgb), top);
-  unsigned long b = Quantise(Blue(xrgb), top);
-  if (xrgb != kWhite && r == top && g == top && b == top) --b;
+  const sdl::Levels l = sdl::NearestLevels(xrgb, top, top, top);
   const auto levels = static_cast<unsigned long>(cube_levels_);
-  return cube_[(r * levels + g) * levels + b];
+  return cube_[(l.red * levels + l.green) * levels + l.blue];
 }
 
 void VisualImage::Store(char* line, int x, unsigned long pixel) {
