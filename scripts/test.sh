@@ -30,7 +30,8 @@ cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$jobs"
 ctest --preset windows-cross
 echo "== end to end (Windows build under Wine)"
-/usr/bin/python3 -m pytest tests/desktop/test_wine_e2e.py --wine-exe build/windows-cross/skivora.exe
+/usr/bin/python3 -m pytest tests/desktop/test_wine_frame.py tests/desktop/test_wine_e2e.py \
+  --wine-exe build/windows-cross/skivora.exe
 
 echo "== release packages (.deb installed and removed on this machine, zip under Wine)"
 bash scripts/package.sh
