@@ -73,7 +73,8 @@ class WinePrefix:
     The server is our own child (its pid is .server_pid) and persistent, so
     each program starts in well under a second. Wine's desktop process binds
     to the display it first meets, so when a program is started on another
-    Display the server is restarted (the prefix stays made)."""
+    Display the server is restarted, ending what still runs on the old one
+    (the prefix stays made)."""
 
     def __init__(self, workdir=None):
         self.loader, self.server_binary = find_wine()

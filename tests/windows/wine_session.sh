@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# A Wine session for tests: a fresh Xvfb display and a fresh Wine prefix in a
-# temporary folder, made once and shared by every Windows program of one run.
+# A Wine session for the zip's package test, until it moves onto the desktop
+# tests' Wine launcher (tests/desktop/wine.py), which every other Wine test
+# uses: a fresh Xvfb display and a fresh Wine prefix in a temporary folder.
 #
 # Sourced:   wine_session_start DIR [--wm]; ...; wine_session_stop
 #            (exports DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES, WINE, WINESERVER)
-# Run:       wine_session.sh up ENVFILE [--wm]   writes the session's variables to ENVFILE
-#            wine_session.sh down ENVFILE        ends that session and removes its folder
-# ENVFILE is what tests/windows/wine_run.sh reads, so ctest can set the
-# session up once as a fixture and run every test program in it.
 
 # The 64-bit loader: Debian's `wine` wrapper prefers a 32-bit one that may be
 # missing and then prints hints on every start.
@@ -91,36 +88,3 @@ wine_session_stop() {
   [ -n "${WINE_SESSION_DIR:-}" ] && rm -rf "$WINE_SESSION_DIR"
   WINE_SESSION_PIDS=()
 }
-
-if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  set -euo pipefail
-  envfile=${2:?usage: wine_session.sh up|down ENVFILE [--wm]}
-  case $1 in
-    up)
-      dir=$(mktemp -d -t skivora-wine.XXXXXX)
-      wine_session_start "$dir" "${3:-}" || {
-        wine_session_stop
-        exit 1
-      }
-      {
-        printf 'WINE_SESSION_DIR=%q\n' "$dir"
-        printf 'WINE_SESSION_PIDS=(%s)\n' "${WINE_SESSION_PIDS[*]}"
-        printf 'export DISPLAY=%q WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q\n' \
-          "$DISPLAY" "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES"
-        printf 'export WINE=%q WINESERVER=%q\n' "$WINE" "$WINESERVER"
-      } >"$envfile"
-      echo "Wine session in $dir on display $DISPLAY"
-      ;;
-    down)
-      [ -f "$envfile" ] || exit 0
-      # shellcheck disable=SC1090
-      . "$envfile"
-      wine_session_stop
-      rm -f "$envfile"
-      ;;
-    *)
-      echo "usage: wine_session.sh up|down ENVFILE [--wm]" >&2
-      exit 2
-      ;;
-  esac
-fi
