@@ -10,7 +10,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev
-  clang-format
+  clang-format clang-tidy
   xvfb xdotool imagemagick openbox x11-utils wmctrl python3
   # the benchmarks (bench/)
   libbenchmark-dev

@@ -6,8 +6,9 @@ jobs=$(nproc)
 
 bash scripts/deps.sh test
 
-echo "== formatting"
+echo "== formatting and lint"
 bash scripts/check-format.sh
+bash scripts/check-tidy.sh "$jobs"
 
 for preset in linux linux-asan; do
   echo "== $preset"
@@ -16,13 +17,14 @@ for preset in linux linux-asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "== end to end (Linux)"
-/usr/bin/python3 -m pytest tests/desktop/test_linux_e2e.py --binary build/linux/skivora
-
-echo "== reliability: hardened build, window-system faults, soak, fuzzing"
-bash scripts/check-hardening.sh build/linux/skivora
-bash tests/faults/run_all.sh build/linux/skivora
-bash tests/soak/soak.sh 120 build/linux/skivora
+# The desktop tests (tests/desktop): each on an X server of its own, so the
+# ones that measure nothing run side by side; the frame-rate and CPU checks
+# and the soak run one at a time afterwards.
+desktop=(/usr/bin/python3 -m pytest tests/desktop --binary build/linux/skivora)
+echo "== end to end (Linux), window-system faults, hardened build"
+"${desktop[@]}" -m "not timing and not wine" -n "$((jobs < 6 ? jobs : 6))"
+echo "== reliability: timing checks and the soak, one at a time; fuzzing"
+"${desktop[@]}" -m "timing and not wine" --soak-seconds 120
 bash fuzz/run.sh 60
 
 echo "== windows-cross (mingw-w64, tests under Wine)"
@@ -30,8 +32,7 @@ cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$jobs"
 ctest --preset windows-cross
 echo "== end to end (Windows build under Wine)"
-/usr/bin/python3 -m pytest tests/desktop/test_wine_frame.py tests/desktop/test_wine_e2e.py \
-  --wine-exe build/windows-cross/skivora.exe
+"${desktop[@]}" -m wine --wine-exe build/windows-cross/skivora.exe
 
 echo "== release packages (.deb installed and removed on this machine, zip under Wine)"
 bash scripts/package.sh

@@ -60,7 +60,7 @@ class Cp932Decoder {
   }
 
  private:
-  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+  static inline const auto kInvalid = reinterpret_cast<iconv_t>(-1);
   iconv_t cd_;
 };
 

@@ -20,6 +20,8 @@ def pytest_addoption(parser):
     group.addoption("--wine-exe", default=os.environ.get(
         "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
         help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
+    group.addoption("--compile-commands", default=os.environ.get("SKIVORA_COMPILE_COMMANDS"),
+                    help="the build's compile_commands.json (default: beside --binary)")
     group.addoption("--soak-seconds", type=int,
                     default=int(os.environ.get("SKIVORA_SOAK_SECONDS", "120")),
                     help="how long the soak runs (default 120; SKIVORA_SOAK_SECONDS)")
@@ -75,10 +77,28 @@ def screenshots_wanted(pytestconfig):
     return pytestconfig.getoption("write_screenshots")
 
 
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    # A failed test keeps the screens of its displays, whatever it checked:
+    # the report names them.
+    report = (yield).get_result()
+    if report.when != "call" or not report.failed:
+        return
+    shots = []
+    for n, d in enumerate(getattr(item, "skivora_displays", ()), 1):
+        if d.server_running() and d.conn is not None:
+            try:
+                shots.append(str(d.screenshot(d.workdir / f"at-failure-{n}.png")))
+            except Exception as e:
+                shots.append(f"display {d.name}: no screenshot ({e})")
+    if shots:
+        report.sections.append(("screens at the failure", "\n".join(shots)))
+
+
 @pytest.fixture
-def make_display(tmp_path):
+def make_display(request, tmp_path):
     """make_display(wm=..., depth=...): a started Display, closed after the test."""
-    made = []
+    made = request.node.skivora_displays = []
 
     def make(**kwargs):
         kwargs.setdefault("workdir", tmp_path / f"display-{len(made) + 1}")

@@ -9,7 +9,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from Xlib import X, Xatom, display, error
+from Xlib import X, Xatom, display, error, protocol
 
 from . import picture, xclient
 
@@ -207,12 +207,60 @@ class Display:
         return self.wm
 
     def wm_log(self):
-        return self._log_tail(f"wm-{self._wm_logs}.log") if self._wm_logs else ""
+        """What the last window manager started printed."""
+        if not self._wm_logs:
+            return ""
+        return (self.workdir / f"wm-{self._wm_logs}.log").read_text(errors="replace")
 
     def kill_wm(self):
         if self.wm is not None:
             self.wm.kill()
             self.wm.wait()
+
+    # --- windows ----------------------------------------------------------
+
+    def _titled(self, window, title):
+        try:
+            name = window.get_wm_name()
+            if name is None:
+                prop = window.get_full_property(self.conn.intern_atom("_NET_WM_NAME"),
+                                                X.AnyPropertyType)
+                name = prop.value if prop else None
+            if isinstance(name, bytes):
+                name = name.decode(errors="replace")
+            return name == title and window.get_attributes().map_state == X.IsViewable
+        except error.XError:
+            return False
+
+    def find_window(self, title, window=None):
+        """The first visible window titled `title` (a window manager's frame
+        holds the client, so the whole tree is searched), or None."""
+        window = window or self.conn.screen().root
+        if self._titled(window, title):
+            return window
+        try:
+            children = window.query_tree().children
+        except error.XError:
+            return None
+        for child in children:
+            found = self.find_window(title, child)
+            if found is not None:
+                return found
+        return None
+
+    def root_message(self, window, atom, data):
+        """A client message about `window` to the root window, where the window
+        manager hears it (EWMH / ICCCM requests)."""
+        root = self.conn.screen().root
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.conn.intern_atom(atom),
+            data=(32, (list(data) + [0] * 5)[:5]))
+        root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.conn.sync()
+
+    def activate(self, window):
+        """Asks the window manager to raise and focus window, as a task bar does."""
+        self.root_message(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
 
     # --- pictures ---------------------------------------------------------
 

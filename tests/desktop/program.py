@@ -110,14 +110,6 @@ class Program:
         self._cleanup()
         return code, seconds
 
-    def exits_within(self, seconds):
-        """True when it ends within seconds (it is left running otherwise)."""
-        try:
-            self.popen.wait(seconds)
-            return True
-        except subprocess.TimeoutExpired:
-            return False
-
     def signal(self, sig):
         self.popen.send_signal(sig)
 
@@ -144,10 +136,12 @@ class Program:
         """The stats file's line as a dict of ints (a line caught half-written
         has two different sequence numbers and is read again); None when
         there is no whole line."""
+        if self.stats_path is None:
+            return None
         for _ in range(10):
             try:
                 text = self.stats_path.read_text()
-            except (OSError, AttributeError):
+            except OSError:
                 text = ""
             m = self.STATS_LINE.search(text)
             if m and m.group(1) == m.group(2):
@@ -166,6 +160,19 @@ class Program:
         grew = poll(lambda: (now := self.frames()) is not None and before is not None
                     and now > before, within, 0.01)
         return time.monotonic() - start if grew else None
+
+    def frame_ended_after(self, moment, timeout=10):
+        """True once a frame ended at least 50 ms (several frames) after
+        time.monotonic() `moment`, by the stats file's clock (both are
+        CLOCK_MONOTONIC): input sent before `moment` has been handled by
+        then. False when it ended or no such frame came within timeout."""
+        after_ms = (moment + 0.05) * 1000
+
+        def ended():
+            line = self.stats()
+            return not self.running() or (line is not None and line["t_ms"] > after_ms)
+
+        return bool(poll(ended, timeout, 0.02)) and self.running()
 
     def _proc(self, name):
         return Path(f"/proc/{self.pid}/{name}")
@@ -195,36 +202,10 @@ class Program:
 
     # --- the window -------------------------------------------------------
 
-    def _titled(self, window):
-        try:
-            name = window.get_wm_name()
-            if name is None:
-                prop = window.get_full_property(self.conn.intern_atom("_NET_WM_NAME"),
-                                                X.AnyPropertyType)
-                name = prop.value.decode(errors="replace") if prop else None
-            if isinstance(name, bytes):
-                name = name.decode(errors="replace")
-            return name == self.title and window.get_attributes().map_state == X.IsViewable
-        except error.XError:
-            return False
-
-    def _search(self, window):
-        if self._titled(window):
-            return window
-        try:
-            children = window.query_tree().children
-        except error.XError:
-            return None
-        for child in children:
-            found = self._search(child)
-            if found is not None:
-                return found
-        return None
-
     def find_window(self, timeout=30):
         """The visible window titled TITLE; StartError when none comes."""
-        root = self.conn.screen().root
-        self.window = poll(lambda: self._search(root) if self.running() else None, timeout, 0.05)
+        self.window = poll(lambda: self.display.find_window(self.title) if self.running() else None,
+                           timeout, 0.05)
         if self.window is None:
             state = self.state()
             self.kill()
@@ -254,14 +235,6 @@ class Program:
             time.sleep(0.05)
         return last
 
-    def _root_message(self, atom, data, window=None):
-        root = self.conn.screen().root
-        event = protocol.event.ClientMessage(
-            window=window or self.window, client_type=self.conn.intern_atom(atom),
-            data=(32, (list(data) + [0] * 5)[:5]))
-        root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-        self.conn.sync()
-
     def has_focus(self):
         focus = self.conn.get_input_focus().focus
         return not isinstance(focus, int) and focus.id == self.window.id
@@ -271,7 +244,7 @@ class Program:
         which the window manager handles), or directly where no window
         manager does; returns once it has the focus."""
         if self.display.wm_announced():
-            self._root_message("_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+            self.display.activate(self.window)
             if poll(self.has_focus, timeout / 2):
                 return
         self.focus()
@@ -283,7 +256,7 @@ class Program:
         self.conn.sync()
 
     def minimise(self, timeout=10):
-        self._root_message("WM_CHANGE_STATE", [3])  # IconicState
+        self.display.root_message(self.window, "WM_CHANGE_STATE", [3])  # IconicState
         if not poll(lambda: self.window.get_attributes().map_state != X.IsViewable, timeout):
             raise AssertionError("the window manager did not minimise the window")
 
@@ -309,7 +282,7 @@ class Program:
     def close_via_wm(self):
         """The window manager asked to close it (_NET_CLOSE_WINDOW), as a
         pager or task bar does; the manager sends WM_DELETE_WINDOW."""
-        self._root_message("_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
+        self.display.root_message(self.window, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
 
     def frame_extents(self):
         """(left, right, top, bottom) of the window manager's frame."""

@@ -78,7 +78,9 @@ def test_minimised_and_restored_shows_the_idle_picture_again(app):
 def test_keys_that_do_not_quit_then_escape(app):
     for key in ("q", "Return", "F1"):
         app.key(key)
-        assert not app.exits_within(0.5), f"key {key}: expected it to keep running; it ended"
+        sent = time.monotonic()
+        assert app.frame_ended_after(sent), (
+            f"key {key}: expected it to keep running and drawing; it {app.state()}")
     app.key("Escape")
     code, seconds = app.wait_exit(5)
     assert code == 0, f"key Escape: expected exit 0; seen {code} after {seconds:.1f} s"

@@ -6,12 +6,14 @@ the roles that must outlive a call run as a process of their own:
 
   xclient.py window TITLE X Y   map a 120x80 window and keep it up until killed
   xclient.py grab SECONDS       take the pointer grab (taking the focus first, so
-                                that whoever holds it lets go), hold it SECONDS,
-                                let go; prints "grabbed after N ms" or fails
+                                that whoever holds it lets go), hold it until its
+                                standard input ends (at most SECONDS), let go;
+                                prints "grabbed after N ms", then "let go"
   xclient.py lazy-wm            a window manager that drops the first map request
                                 of each window and grants the next; honours
                                 configure requests; runs until killed
 """
+import select
 import sys
 import time
 
@@ -60,7 +62,8 @@ def grab(seconds):
         print(f"no grab within 10 s (status {status})", flush=True)
         return 1
     print(f"grabbed after {int((time.monotonic() - start) * 1000)} ms", flush=True)
-    time.sleep(float(seconds))
+    # The test says when it is done with the grab, however slow the machine.
+    select.select([sys.stdin], [], [], float(seconds))
     d.ungrab_pointer(X.CurrentTime)
     d.sync()
     print("let go", flush=True)
