@@ -197,15 +197,19 @@ class WinePrefix:
 
 class WineLauncher(Launcher):
     """skivora.exe (or another Windows program) under Wine in prefix, under the
-    Japanese locale where one can be had (.japanese says whether it was)."""
+    Japanese locale where one can be had (.japanese says whether it was);
+    with cwd, started in that folder, as a double-click starts it in its own."""
 
-    def __init__(self, exe, prefix, japanese=True):
+    def __init__(self, exe, prefix, japanese=True, cwd=None):
         self.exe = os.path.realpath(exe)
         self.prefix = prefix
         self.japanese = prefix.locale_env() is not None if japanese else False
+        self.cwd = cwd
 
     def command(self, args):
-        return [self.prefix.loader, self.exe, *args]
+        command = [self.prefix.loader, self.exe, *args]
+        # env becomes Wine, so the Program's pid stays the program's.
+        return ["env", "-C", str(self.cwd), *command] if self.cwd else command
 
     def environment(self, display):
         self.prefix.ready(display)
