@@ -7,6 +7,11 @@
 add_executable(skivora WIN32 $<TARGET_OBJECTS:skivora_program>)
 target_link_libraries(skivora PRIVATE user32 gdi32)
 skivora_warnings(skivora)
+# No link time in the PE header, so that building one commit twice gives the
+# same bytes.
+if(MINGW)
+  target_link_options(skivora PRIVATE -Wl,--no-insert-timestamp)
+endif()
 # build/<preset>/skivora.exe with every generator; the generator expression
 # keeps multi-configuration generators from adding a folder per configuration.
 set_target_properties(skivora PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<1:${PROJECT_BINARY_DIR}>)

@@ -4,9 +4,19 @@
 #   skivora-<version>-win64.zip    the Windows program, cross-built with mingw-w64
 # and runs lintian on the .deb.
 # usage: scripts/package.sh [deb] [zip]   (no argument: both)
+# JOBS=N limits the parallel build; SOURCE_DATE_EPOCH, when set, is the time
+# stamped into the packages (else the last commit's time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+
+# One commit gives the same bytes wherever and whenever it is packaged: every
+# time in the archives is this one (clamped), not the build's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=
+  [ -n "$SOURCE_DATE_EPOCH" ] || SOURCE_DATE_EPOCH=$(stat -c %Y CMakeLists.txt)
+fi
+export SOURCE_DATE_EPOCH
 
 bash scripts/deps.sh package
 

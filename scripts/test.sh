@@ -22,9 +22,9 @@ done
 # and the soak run one at a time afterwards.
 desktop=(/usr/bin/python3 -m pytest tests/desktop --binary build/linux/skivora)
 echo "== end to end (Linux), window-system faults, hardened build"
-"${desktop[@]}" -m "not timing and not wine" -n "$((jobs < 6 ? jobs : 6))"
+"${desktop[@]}" -m "not timing and not wine and not package" -n "$((jobs < 6 ? jobs : 6))"
 echo "== reliability: timing checks and the soak, one at a time; fuzzing"
-"${desktop[@]}" -m "timing and not wine" --soak-seconds 120
+"${desktop[@]}" -m "timing and not wine and not package" --soak-seconds 120
 bash fuzz/run.sh 60
 
 echo "== windows-cross (mingw-w64, tests under Wine)"
@@ -32,9 +32,9 @@ cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$jobs"
 ctest --preset windows-cross
 echo "== end to end (Windows build under Wine)"
-"${desktop[@]}" -m wine --wine-exe build/windows-cross/skivora.exe
+"${desktop[@]}" -m "wine and not package" --wine-exe build/windows-cross/skivora.exe
 
-echo "== release packages (.deb installed and removed on this machine, zip under Wine)"
+echo "== release packages (.deb installed and removed on this machine, zip under Wine, both built twice)"
 bash scripts/package.sh
-bash tests/package/deb_test.sh build/packages/skivora_*.deb
-bash tests/package/zip_test.sh build/packages/skivora-*-win64.zip
+/usr/bin/python3 -m pytest tests/desktop/test_packages.py \
+  --deb build/packages/skivora_*.deb --zip build/packages/skivora-*-win64.zip

@@ -20,6 +20,11 @@ def pytest_addoption(parser):
     group.addoption("--wine-exe", default=os.environ.get(
         "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
         help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
+    group.addoption("--deb", default=os.environ.get("SKIVORA_DEB"),
+                    help="the .deb to test (default: scripts/package.sh builds it; SKIVORA_DEB)")
+    group.addoption("--zip", default=os.environ.get("SKIVORA_ZIP"),
+                    help="the Windows zip to test (default: scripts/package.sh builds it; "
+                         "SKIVORA_ZIP)")
     group.addoption("--compile-commands", default=os.environ.get("SKIVORA_COMPILE_COMMANDS"),
                     help="the build's compile_commands.json (default: beside --binary)")
     group.addoption("--soak-seconds", type=int,
