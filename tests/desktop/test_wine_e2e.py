@@ -56,7 +56,7 @@ def text_reference(wine_exe, wine, wine_prefix, wine_display, tmp_path_factory):
     args = [exe, f"ins=x:{INSTRUCTION.encode('cp932').hex()}", f"insw=w:{INSTRUCTION}"]
     args += [f"{name}=a:{text}" for name, text in STATUS_LINES.items()]
     done = wine_prefix.run(args, wine_display, env=wine_prefix.locale_env() if wine.japanese
-                           else {}, cwd=work, capture_output=True, timeout=120)
+                           else {}, cwd=work, capture=True, timeout=120)
     output = done.stdout.decode(errors="replace").replace("\r", "")
     assert done.returncode == 0, (f"the text reference program: expected exit 0; seen "
                                   f"{done.returncode}, output {output!r} "

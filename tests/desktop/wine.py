@@ -162,11 +162,24 @@ class WinePrefix:
             raise WineError(f"wineboot failed: {self._log('wineboot.log')}")
         self.booted = True
 
-    def run(self, args, display, env=None, cwd=None, timeout=None, **kwargs):
-        """Runs a Windows program to its end (subprocess.run's result)."""
+    def run(self, args, display, env=None, cwd=None, timeout=None, capture=False):
+        """Runs a Windows program to its end (subprocess.run's result); with
+        capture, its output is in the result's stdout and stderr."""
         self.ready(display)
-        return subprocess.run([self.loader, *map(str, args)], env=self.env(display, env),
-                              cwd=cwd, timeout=timeout, stdin=subprocess.DEVNULL, **kwargs)
+        command = [self.loader, *map(str, args)]
+        if not capture:
+            return subprocess.run(command, env=self.env(display, env), cwd=cwd, timeout=timeout,
+                                  stdin=subprocess.DEVNULL)
+        # Files, not pipes: the Wine processes a program starts (services,
+        # the desktop) outlive it and would hold a pipe open.
+        with tempfile.TemporaryFile(dir=self.workdir) as out, \
+                tempfile.TemporaryFile(dir=self.workdir) as err:
+            done = subprocess.run(command, env=self.env(display, env), cwd=cwd, timeout=timeout,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            done.stdout, done.stderr = out.read(), err.read()
+        return done
 
     def pids(self):
         """The processes of this prefix (the server, services, explorer,
