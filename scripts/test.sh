@@ -32,7 +32,7 @@ cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$jobs"
 ctest --preset windows-cross
 echo "== end to end (Windows build under Wine)"
-/usr/bin/python3 -m pytest tests/desktop/test_wine_e2e.py --wine-exe build/windows-cross/skivora.exe
+"${desktop[@]}" -m "wine and not package" --wine-exe build/windows-cross/skivora.exe
 
 echo "== release packages (.deb installed and removed on this machine, zip under Wine, both built twice)"
 bash scripts/package.sh
