@@ -1,11 +1,10 @@
 // Code page 932 text in the compiled-in font. Bytes are split into characters
 // by the lead-byte rules alone, so a cell's width follows its byte count: a
 // lead byte followed by a trail byte is one 16 px cell, anything else one
-// 8 px cell. Each character is decoded with iconv on its own, so a bad one
-// costs only its own cell, which then shows a replacement box.
+// 8 px cell. Each character is decoded on its own, from the table generated
+// with the glyphs, so a bad one costs only its own cell, which then shows a
+// replacement box.
 #include "platform/port/text_cp932.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <climits>
@@ -33,35 +32,15 @@ std::size_t CharLength(std::span<const char> text, std::size_t i) {
 
 class Cp932Decoder {
  public:
-  Cp932Decoder() : cd_(iconv_open("UTF-32LE", "CP932")) {}
-  ~Cp932Decoder() {
-    if (cd_ != kInvalid) iconv_close(cd_);
-  }
-  Cp932Decoder(const Cp932Decoder&) = delete;
-  Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-
   // The one code point that `bytes` stand for, or nullopt.
-  std::optional<char32_t> Decode(std::span<const char> bytes) {
-    if (cd_ == kInvalid) return std::nullopt;
-    char in[2];
-    unsigned char out[4];
-    std::ranges::copy(bytes, in);
-    char* in_ptr = in;
-    char* out_ptr = reinterpret_cast<char*>(out);
-    std::size_t in_left = bytes.size();
-    std::size_t out_left = sizeof out;
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      return std::nullopt;
-    }
-    if (in_left != 0 || out_left != 0) return std::nullopt;
-    return static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
-           static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+  std::optional<char32_t> Decode(std::span<const char> bytes) const {
+    unsigned key = 0;
+    for (const char b : bytes) key = key << 8 | static_cast<unsigned char>(b);
+    const auto table = Cp932Decoding();
+    const auto it = std::ranges::lower_bound(table, key, {}, &Cp932Mapping::bytes);
+    if (it == table.end() || it->bytes != key) return std::nullopt;
+    return it->code;
   }
-
- private:
-  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
-  iconv_t cd_;
 };
 
 const Glyph* FindGlyph(char32_t code) {
