@@ -37,7 +37,8 @@ class Cp932Decoder {
     unsigned key = 0;
     for (const char b : bytes) key = key << 8 | static_cast<unsigned char>(b);
     const auto table = Cp932Decoding();
-    const auto it = std::ranges::lower_bound(table, key, {}, &Cp932Mapping::bytes);
+    const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                     [](const Cp932Mapping& m, unsigned k) { return m.bytes < k; });
     if (it == table.end() || it->bytes != key) return std::nullopt;
     return it->code;
   }
@@ -45,7 +46,8 @@ class Cp932Decoder {
 
 const Glyph* FindGlyph(char32_t code) {
   const auto font = SystemFont();
-  const auto it = std::ranges::lower_bound(font, code, {}, &Glyph::code);
+  const auto it = std::lower_bound(font.begin(), font.end(), code,
+                                   [](const Glyph& g, char32_t c) { return g.code < c; });
   return it != font.end() && it->code == code ? &*it : nullptr;
 }
 

@@ -1,0 +1,82 @@
+// Browser key events to virtual-key codes: the same codes the desktop hosts
+// give for the same keys.
+#include <gtest/gtest.h>
+
+#include "platform/web/key_map.h"
+
+namespace {
+
+using port::web::VirtualKey;
+
+struct KeyCase {
+  const char* name;
+  const char* key;   // KeyboardEvent.key
+  const char* code;  // KeyboardEvent.code
+  unsigned expected;
+};
+
+const KeyCase kKeyCases[] = {
+    // Keys the program reacts to, and keys it must not confuse with them.
+    {"escape", "Escape", "Escape", 0x1B},
+    {"x", "x", "KeyX", 'X'},
+    {"shift x", "X", "KeyX", 'X'},
+    {"caps lock x", "X", "KeyX", 'X'},
+    {"f9", "F9", "F9", 0x78},
+    {"f12", "F12", "F12", 0x7B},
+    {"q", "q", "KeyQ", 'Q'},
+    {"return", "Enter", "Enter", 0x0D},
+    {"keypad enter", "Enter", "NumpadEnter", 0x0D},
+    {"f1", "F1", "F1", 0x70},
+    {"f13", "F13", "F13", 0x7C},
+    {"f24", "F24", "F24", 0x87},
+    {"digit 0", "0", "Digit0", '0'},
+    {"shift digit 1", "!", "Digit1", '1'},
+    {"space", " ", "Space", 0x20},
+    {"tab", "Tab", "Tab", 0x09},
+    {"backspace", "Backspace", "Backspace", 0x08},
+    {"delete", "Delete", "Delete", 0x2E},
+    {"left", "ArrowLeft", "ArrowLeft", 0x25},
+    {"up", "ArrowUp", "ArrowUp", 0x26},
+    {"right", "ArrowRight", "ArrowRight", 0x27},
+    {"down", "ArrowDown", "ArrowDown", 0x28},
+    // Win32 reports both sides of a modifier with the one generic code.
+    {"left shift", "Shift", "ShiftLeft", 0x10},
+    {"right shift", "Shift", "ShiftRight", 0x10},
+    {"right ctrl", "Control", "ControlRight", 0x11},
+    {"left alt", "Alt", "AltLeft", 0x12},
+    {"alt gr", "AltGraph", "AltRight", 0x12},
+    {"left meta", "Meta", "MetaLeft", 0x5B},
+    // The keypad by place, whatever Num Lock makes it say.
+    {"keypad 0", "0", "Numpad0", 0x60},
+    {"keypad 5, num lock off", "Clear", "Numpad5", 0x65},
+    {"keypad 1, num lock off", "End", "Numpad1", 0x61},
+    {"keypad plus", "+", "NumpadAdd", 0x6B},
+    // Punctuation: the US OEM code, shifted or not.
+    {"minus", "-", "Minus", 0xBD},
+    {"shift semicolon", ":", "Semicolon", 0xBA},
+    {"backslash", "\\", "Backslash", 0xDC},
+    // The layout decides: on AZERTY the key in the Q place is A...
+    {"azerty a", "a", "KeyQ", 'A'},
+    // ...but a digit key that types '&' unshifted is still the digit.
+    {"azerty 1", "&", "Digit1", '1'},
+    // Non-Latin letters and dead keys fall back to the key's place.
+    {"cyrillic short i", "\xD0\xB9", "KeyQ", 'Q'},
+    {"cyrillic che", "\xD1\x87", "KeyX", 'X'},
+    {"dead circumflex", "Dead", "BracketLeft", 0xDB},
+    {"unidentified key at F5", "Unidentified", "F5", 0x74},
+    // Nothing to report.
+    {"unknown key", "Unidentified", "", 0},
+    {"euro sign with no place", "\xE2\x82\xAC", "", 0},
+    {"volume up", "AudioVolumeUp", "AudioVolumeUp", 0},
+    {"not a function key", "F0", "F0", 0},
+    {"past F24", "F25", "F25", 0},
+    {"keypad, unknown", "", "NumpadParenLeft", 0},
+};
+
+TEST(WebKeyMap, VirtualKeys) {
+  for (const KeyCase& c : kKeyCases) {
+    EXPECT_EQ(VirtualKey(c.key, c.code), c.expected) << c.name;
+  }
+}
+
+}  // namespace
