@@ -19,6 +19,11 @@ done
 echo "== end to end (Linux)"
 bash tests/e2e/linux_e2e.sh build/linux/skivora
 
+echo "== web page (Emscripten build in headless Chromium, against the linux preset's frames)"
+cmake --preset web
+cmake --build --preset web -j "$jobs"
+/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
+
 echo "== reliability: hardened build, window-system faults, soak, fuzzing"
 bash scripts/check-hardening.sh build/linux/skivora
 bash tests/faults/run_all.sh build/linux/skivora

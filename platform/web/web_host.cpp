@@ -79,10 +79,10 @@ EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* key, void* /*user_d
   return vk != 0x09 && !browser_shortcut ? EM_TRUE : EM_FALSE;
 }
 
-// The bodies are JavaScript, whose === clang-format would split.
-// clang-format off
 // The page's side: wires the canvas and the close button to the entry
-// points at the end, and keeps the state the verbs read.
+// points at the end, and keeps the state the verbs read. The bodies are
+// JavaScript, whose === clang-format would split.
+// clang-format off
 EM_JS(int, skv_open, (const char* title, int width, int height), {
   var canvas = document.getElementById("screen");
   var frame = document.getElementById("window");

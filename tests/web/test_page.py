@@ -7,6 +7,7 @@ import pathlib
 import time
 
 import pytest
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -199,6 +200,15 @@ def test_close_button_ends_it_and_it_starts_again(page):
     page.chain().move(100, 100).press().release().perform()
     assert page.focused_id() == "screen"
     page.keys(Keys.ESCAPE)
+    assert page.wait_ended()[0] == 0
+
+
+def test_keyboard_reaches_the_close_button(page):
+    # Tab is not kept from the browser: no keyboard trap in the canvas.
+    ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    assert page.focused_id() == "close"
+    assert page.exit_code() is None
+    page.keys(Keys.ENTER)
     assert page.wait_ended()[0] == 0
 
 
