@@ -14,11 +14,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int IgnoreErrors(Display*, XErrorEvent*) {
+int IgnoreErrors(Display* /*display*/, XErrorEvent* /*error*/) {
   return 0;
 }
 
@@ -90,8 +91,8 @@ bool Grab(Display* display, Window window, Sample& sample) {
   int dark = 0;
   const bool direct = image->bits_per_pixel == 32;
   for (int row = 0; row < image->height; ++row) {
-    const auto* line =
-        reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
+    const auto* line = reinterpret_cast<const std::uint32_t*>(
+        image->data + std::ptrdiff_t{row} * image->bytes_per_line);
     for (int col = 0; col < image->width; ++col) {
       const unsigned long pixel = direct ? line[col] : XGetPixel(image, col, row);
       hash = (hash ^ (pixel & 0xFFFFFF)) * 1099511628211ull;

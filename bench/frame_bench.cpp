@@ -1,30 +1,26 @@
 // One whole frame on the virtual host, beside its limit: a memset of the
-// surface plus the same line stored straight into a plain array.
+// surface plus the same line stored straight into a plain array. The limit
+// repeats the frame's work on purpose, without our port; the frames timed
+// are the program's own.
 //
-// frame/calls/* makes the calls of the program's frame itself, one frame per
-// iteration; frame/win_main/* runs the program's own WinMain over a second
-// of virtual time (100 frames) per iteration, start-up included.
+// frame/calls/* runs the program's own frame loop, one frame per iteration:
+// the desktop moves the cursor on at each pause and ends the loop when the
+// benchmark has enough. frame/win_main/* runs WinMain over a second of
+// virtual time (100 frames) per iteration, start-up included.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "app/line_colour.h"
 #include "bench/lines.h"
-#include "bench/virtual_window.h"
 #include "input/drag_state.h"
-#include "platform/port/trace.h"
 #include "platform/virtual/virtual_desktop.h"
-#include "raster/plot_line.h"
 
 namespace {
-
-const char kInstructionText[] =
-    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xf0\x8d\xb6\x83\x4e\x83\x8a"
-    "\x83\x62\x83\x4e\x82\xb5\x82\xbd\x82\xdc\x82\xdc\x83\x4a\x81\x5b\x83\x5c"
-    "\x83\x8b\x82\xf0\x88\xda\x93\xae";
 
 // A drag held at the right edge while the cursor sweeps up and down the left
 // one, beyond it: every line has 400 pixels, 394 of them in the client area,
@@ -36,24 +32,19 @@ int SweepY(std::int64_t frame) {
   return static_cast<int>((frame * kSweepStep) % bench::kClientHeight);
 }
 constexpr virtual_desktop::Point kClientOrigin{100, 120};  // the desktop's default
+constexpr std::uint32_t kFrameMs = 10;                     // the program's pause
 
-void Frame(HWND hwnd, bool drag, char* text) {
-  HDC hdc = GetDC(hwnd);
-  BitBlt(hdc, 0, 0, 400, 400, nullptr, 0, 0, WHITENESS);
+// A fresh process on an untraced desktop, with the left button held at the
+// anchor for a drag.
+void FreshProgram(std::uint32_t time_limit_ms, bool drag) {
+  virtual_desktop::Reset({.time_limit_ms = time_limit_ms, .trace = false});
+  startX = startY = 0;
+  dragging = 0;
+  lineColourState = 1;
   if (drag) {
-    POINT cursor;
-    GetCursorPos(&cursor);
-    ScreenToClient(hwnd, &cursor);
-    PlotLine(hwnd, kAnchor.x, kAnchor.y, cursor.x, cursor.y, NextLineColour());
-    wsprintfA(text, "Drag:ON x1:%03d y1:%03d x2:%03d y2:%03d", kAnchor.x, kAnchor.y,
-              static_cast<int>(cursor.x), static_cast<int>(cursor.y));
-  } else {
-    wsprintfA(text, "Drag:OFF");
+    virtual_desktop::MoveCursorInClient(0, kAnchor);
+    virtual_desktop::PressLeft(0);
   }
-  TextOutA(hdc, 10, 10, text, lstrlenA(text));
-  wsprintfA(text, kInstructionText);
-  TextOutA(hdc, 10, 30, text, lstrlenA(text));
-  ReleaseDC(hwnd, hdc);
 }
 
 void PerFrame(benchmark::State& state, std::int64_t frames) {
@@ -63,18 +54,24 @@ void PerFrame(benchmark::State& state, std::int64_t frames) {
 }
 
 void FrameCalls(benchmark::State& state, bool drag) {
-  HWND hwnd = bench::OpenWindow();
-  std::array<char, 100> text{};
+  FreshProgram(std::numeric_limits<std::uint32_t>::max() - 2 * kFrameMs, drag);
   std::int64_t frame = 0;
-  for (auto _ : state) {
+  // At each pause: one more frame, or the end of the loop.
+  std::function<void()> pause = [&] {
+    if (!state.KeepRunning()) {
+      PostQuitMessage(0);
+      return;
+    }
     virtual_desktop::PlaceCursor({kClientOrigin.x + kCursorX, kClientOrigin.y + SweepY(frame++)});
-    Frame(hwnd, drag, text.data());
-  }
+    virtual_desktop::Call(virtual_desktop::Now() + kFrameMs, pause);
+  };
+  virtual_desktop::Call(kFrameMs, pause);
+  virtual_desktop::RunProgram();
   PerFrame(state, 1);
 }
 
 void Limit(benchmark::State& state, bool drag) {
-  std::vector<std::uint32_t> pixels(bench::kClientWidth * bench::kClientHeight);
+  std::vector<std::uint32_t> pixels(std::size_t{bench::kClientWidth} * bench::kClientHeight);
   std::int64_t frame = 0;
   for (auto _ : state) {
     std::memset(pixels.data(), 0xFF, pixels.size() * sizeof pixels[0]);
@@ -94,14 +91,8 @@ void ProgramSecond(benchmark::State& state, bool drag) {
   std::int64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    virtual_desktop::Reset({.time_limit_ms = kRunMs});
-    port::trace_sink = nullptr;
-    startX = startY = 0;
-    dragging = 0;
-    lineColourState = 1;
+    FreshProgram(kRunMs, drag);
     if (drag) {
-      virtual_desktop::MoveCursorInClient(0, kAnchor);
-      virtual_desktop::PressLeft(0);
       for (std::uint32_t t = 10, i = 0; t <= kRunMs; t += 10, ++i) {
         virtual_desktop::MoveCursorInClient(t, {kCursorX, SweepY(i)});
       }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "bench/lines.h"
-#include "bench/virtual_window.h"
+#include "platform/virtual/virtual_desktop.h"
 #include "raster/plot_line.h"
+#include "tests/support/shown_window.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ void Count(benchmark::State& state, const bench::Line& line) {
 }
 
 void PortPlotLine(benchmark::State& state, bench::Line line) {
-  HWND hwnd = bench::OpenWindow();
+  // Untraced: what is timed is the call, not a test's record of it.
+  virtual_desktop::Reset({.trace = false});
+  HWND hwnd = OpenShownWindow("Skivora bench", DefWindowProcA,
+                              static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   // The frame holds its own DC while PlotLine runs, so PlotLine's ReleaseDC
   // does not present: the same as in the program.
   HDC frame = GetDC(hwnd);
@@ -37,7 +41,8 @@ void PortPlotLine(benchmark::State& state, bench::Line line) {
 }
 
 void PlainArray(benchmark::State& state, bench::Line line) {
-  std::vector<std::uint32_t> pixels(bench::kClientWidth * bench::kClientHeight, 0x00FFFFFF);
+  std::vector<std::uint32_t> pixels(std::size_t{bench::kClientWidth} * bench::kClientHeight,
+                                    0x00FFFFFF);
   for (auto _ : state) {
     benchmark::DoNotOptimize(line);
     bench::PlotIntoArray(pixels, line, bench::kLineColour);
@@ -48,7 +53,8 @@ void PlainArray(benchmark::State& state, bench::Line line) {
 }
 
 void CallPerPixel(benchmark::State& state, bench::Line line) {
-  std::vector<std::uint32_t> pixels(bench::kClientWidth * bench::kClientHeight, 0x00FFFFFF);
+  std::vector<std::uint32_t> pixels(std::size_t{bench::kClientWidth} * bench::kClientHeight,
+                                    0x00FFFFFF);
   for (auto _ : state) {
     benchmark::DoNotOptimize(line);
     bench::PlotThroughCall(pixels, line, bench::kLineColour);

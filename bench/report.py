@@ -76,10 +76,11 @@ w("The 1-pixel lines are mostly `GetDC` and `ReleaseDC`: their per-pixel figure 
 w("")
 w("## One whole frame on the virtual host")
 w("")
-w("*calls*: the frame's own calls (`GetDC`, `BitBlt` WHITENESS, `GetCursorPos`, "
+w("*calls*: the program's own frame loop, one frame per iteration: the empty queue "
+  "(`PeekMessageA`), the frame's calls (`GetDC`, `BitBlt` WHITENESS, `GetCursorPos`, "
   "`ScreenToClient`, `PlotLine` with a 400-pixel line, `wsprintfA`, two `TextOutA`, "
-  "`ReleaseDC`, which presents into memory), one frame per iteration; the line moves "
-  "every frame as in a drag. *win_main*: the program's own `WinMain` for one virtual "
+  "`ReleaseDC`, which presents into memory) and `Sleep(10)` on the virtual clock; the "
+  "line moves every frame as in a drag. *win_main*: the program's own `WinMain` for one virtual "
   "second (100 frames) per iteration, start-up included. *limit*: a memset of the "
   "394 × 375 surface plus the same line into a plain array.")
 w("")

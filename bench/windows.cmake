@@ -6,7 +6,7 @@ add_executable(plot_line_bench_win
   ${CMAKE_CURRENT_LIST_DIR}/lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pixel_call.cpp)
 target_include_directories(plot_line_bench_win PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(plot_line_bench_win PRIVATE skivora_program user32 gdi32)
+target_link_libraries(plot_line_bench_win PRIVATE skivora_program)
 skivora_warnings(plot_line_bench_win)
 set_target_properties(plot_line_bench_win PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                      $<1:${PROJECT_BINARY_DIR}/bench>)

@@ -15,8 +15,6 @@
 #include "app/line_colour.h"
 #include "input/drag_state.h"
 #include "input/main_window_proc.h"
-#include "platform/port/port_state.h"
-#include "platform/port/trace.h"
 #include "platform/virtual/virtual_desktop.h"
 #include "platform/win32.h"
 
@@ -106,10 +104,10 @@ LRESULT CALLBACK CheckedWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
   } else if (message == WM_LBUTTONUP) {
     model.last_left = Left::Up;
   }
-  if (port::LiveWindow(hwnd) == nullptr) model.window_gone = true;
+  if (!vd::WindowOpen()) model.window_gone = true;
   if (outer) {
     CheckDragState(true);
-    Expect(port::OutstandingDCs() == 0, "no device context is out while a message is handled");
+    Expect(vd::OutstandingDCs() == 0, "no device context is out while a message is handled");
   }
   return result;
 }
@@ -142,7 +140,7 @@ unsigned PickKey(FuzzedDataProvider& in) {
   return in.ConsumeIntegral<std::uint8_t>();
 }
 
-enum class Kind : std::uint8_t { Press, Release, Move, Key, TakeCapture, Close, Quit };
+enum class Kind : std::uint8_t { Press, Release, Move, Key, StealCapture, Close, Quit };
 
 struct Step {
   std::uint32_t at = 0;
@@ -170,7 +168,7 @@ Step Decode(FuzzedDataProvider& in, std::uint32_t at, Point origin) {
     step.key = PickKey(in);
     step.shift = in.ConsumeBool();
   } else if (kind < 240) {
-    step.kind = Kind::TakeCapture;
+    step.kind = Kind::StealCapture;
   } else if (kind < 248) {
     step.kind = Kind::Close;
   } else {
@@ -201,7 +199,7 @@ void Describe(const vd::Options& options, Point cursor, const std::vector<Step>&
       case Kind::Key:
         std::fprintf(stderr, "%5u key 0x%X%s\n", s.at, s.key, s.shift ? " shift" : "");
         break;
-      case Kind::TakeCapture:
+      case Kind::StealCapture:
         std::fprintf(stderr, "%5u capture taken\n", s.at);
         break;
       case Kind::Close:
@@ -234,12 +232,12 @@ void Schedule(const Step& step) {
       });
       vd::Key(step.at, step.key, step.shift);
       break;
-    case Kind::TakeCapture:
+    case Kind::StealCapture:
       vd::Call(step.at, [] {
         // Only the grab a press gave can be taken.
         if (vd::PointerCaptured()) model.capture_taken = true;
       });
-      vd::TakeCapture(step.at);
+      vd::StealCapture(step.at);
       break;
     case Kind::Close:
       vd::Call(step.at, [] {
@@ -278,13 +276,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Describe(options, start_cursor, steps);
 
   // A fresh process: the desktop, the port and the program's own variables.
+  // Traces of 65,000-pixel lines are costly and nothing here reads them.
+  options.trace = false;
   vd::Reset(options);
   startX = 0;
   startY = 0;
   dragging = 0;
   lineColourState = 1;
-  // Traces of 65,000-pixel lines are costly and nothing here reads them.
-  port::trace_sink = nullptr;
   model = Model{};
   vd::PlaceCursor(start_cursor);
 
@@ -292,9 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // steps of one instant keep their order, so each check sees the state
   // before that instant's input.
   vd::Call(0, [] {
-    HWND__* window = port::State().window.get();
-    Expect(window != nullptr, "the window exists once the loop pumps");
-    window->wndclass.lpfnWndProc = CheckedWindowProc;
+    Expect(vd::SubclassWindow(CheckedWindowProc) != nullptr,
+           "the window exists once the loop pumps");
   });
   for (std::uint32_t t = 10; t <= options.time_limit_ms; t += 10) {
     vd::Call(t, [] { CheckDragState(false); });
@@ -307,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Expect(result == 0, "the frame loop ends with 0");
-  Expect(port::OutstandingDCs() == 0, "no device context is out after the loop");
+  Expect(vd::OutstandingDCs() == 0, "no device context is out after the loop");
   if (model.quit_due) {
     Expect(!vd::TimedOut(), "a quit ends the loop before the script runs out");
     Expect(vd::Now() == model.quit_at, "no frame is drawn after a quit arrived");

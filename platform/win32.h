@@ -15,6 +15,40 @@
 
 #else
 
+// Our own Win32 subset (platform/port/), for one thread and one window.
+// Implemented:
+//  [x] RegisterClassA, CreateWindowExA with one top-level window at a time:
+//      class names compared without case, a 400 x 400 caption window is
+//      394 x 375 inside (3 px frame, 19 px caption), CW_USEDEFAULT is 400;
+//      WM_NCCREATE, WM_CREATE, WM_SHOWWINDOW, WM_PAINT, WM_ERASEBKGND,
+//      WM_DESTROY and WM_NCDESTROY sent in Windows' order; DestroyWindow.
+//  [x] DefWindowProcA: WM_CLOSE destroys the window, WM_PAINT erases with the
+//      class brush (stock brushes only), everything else returns 0.
+//  [x] PeekMessageA with filters and PM_REMOVE, the quit message last of all;
+//      a WM_MOUSEMOVE replaces one still last in the queue, as Windows
+//      coalesces moves; button, key and close input from the host;
+//      DispatchMessageA; PostQuitMessage.
+//  [x] GetCursorPos live from the host, ScreenToClient, SetCapture,
+//      ReleaseCapture, GetCapture, WM_CAPTURECHANGED when the capture goes.
+//  [x] GetDC / ReleaseDC from a pool of 8; the frame reaches the screen when
+//      the window's last DC is released. SetPixel and GetPixel clipped to the
+//      client area; TextOutA in code page 932 with a compiled-in Unifont
+//      system font, black on opaque white; GetStockObject's six brushes.
+//  [x] wsprintfA: %d %i %u %x %X %c %s with flags - 0 #, width, precision,
+//      h and l; at most 1024 bytes out. lstrlenA. Sleep through the host.
+//  [x] LoadCursorA(IDC_ARROW) and LoadIconA(IDI_APPLICATION, IDI_WINLOGO) as
+//      stock handles; the host draws its own pointer and icon.
+// Not implemented:
+//  [ ] TranslateMessage makes no WM_CHAR (nothing here reads characters).
+//  [ ] BitBlt supports WHITENESS and BLACKNESS only: no source DC, no brush.
+//  [ ] More than one window, child windows, window placement, moving,
+//      resizing, z-order, focus, WM_SIZE, WM_MOVE, invalid regions and
+//      InvalidateRect; WM_PAINT comes only from UpdateWindow after showing.
+//  [ ] WM_CHAR, WM_SYSKEYDOWN, the mouse wheel, double clicks, timers.
+//  [ ] Fonts other than the system font, text colours, SetBkMode, pens,
+//      lines and shapes, bitmaps, memory DCs.
+//  [ ] Threads: everything belongs to the one thread that calls it.
+
 #include <cstdint>
 
 // Fundamental types, with the widths Win32 gives them on 64-bit Windows.

@@ -11,12 +11,14 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev
-  clang-format
+  clang-format clang-tidy
   xvfb xdotool imagemagick openbox x11-utils wmctrl python3
   # the benchmarks (bench/)
   libbenchmark-dev
   # fuzzing (libFuzzer), and the X client of the fault and soak scripts
   clang-14 libclang-rt-14-dev python3-xlib
+  # the desktop tests (tests/desktop): pytest, and xdist to run them side by side
+  python3-pytest python3-pytest-xdist
   # the Windows build under Wine: the X libraries Wine loads at run time, a
   # Japanese font and the locale sources for code page 932
   g++-mingw-w64-x86-64-win32 wine wine64 fonts-wine locales fonts-ipafont-gothic

@@ -6,8 +6,9 @@ jobs=$(nproc)
 
 bash scripts/deps.sh test
 
-echo "== formatting"
+echo "== formatting and lint"
 bash scripts/check-format.sh
+bash scripts/check-tidy.sh "$jobs"
 
 for preset in linux linux-asan; do
   echo "== $preset"
@@ -16,18 +17,18 @@ for preset in linux linux-asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "== end to end (Linux)"
-bash tests/e2e/linux_e2e.sh build/linux/skivora
-
+# The desktop tests (tests/desktop): each on an X server of its own, so the
+# ones that measure nothing run side by side; the frame-rate and CPU checks
+# and the soak run one at a time afterwards.
+desktop=(/usr/bin/python3 -m pytest tests/desktop --binary build/linux/skivora)
+echo "== end to end (Linux), window-system faults, hardened build"
+"${desktop[@]}" -m "not timing and not wine" -n "$((jobs < 6 ? jobs : 6))"
 echo "== web page (Emscripten build in headless Chromium, against the linux preset's frames)"
 cmake --preset web
 cmake --build --preset web -j "$jobs"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
-
-echo "== reliability: hardened build, window-system faults, soak, fuzzing"
-bash scripts/check-hardening.sh build/linux/skivora
-bash tests/faults/run_all.sh build/linux/skivora
-bash tests/soak/soak.sh 120 build/linux/skivora
+echo "== reliability: timing checks and the soak, one at a time; fuzzing"
+"${desktop[@]}" -m "timing and not wine" --soak-seconds 120
 bash fuzz/run.sh 60
 
 echo "== windows-cross (mingw-w64, tests under Wine)"

@@ -17,7 +17,7 @@ class DeviceContextTest : public FreshProcess {
   }
 
   // The screen equals what was drawn, pixel for pixel.
-  void ExpectScreenMatches(HDC hdc) {
+  static void ExpectScreenMatches(HDC hdc) {
     const auto& screen = virtual_desktop::Screen();
     ASSERT_TRUE(screen.has_value());
     for (int y = 0; y < 375; ++y) {

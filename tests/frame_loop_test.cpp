@@ -4,24 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/port/trace.h"
+#include "tests/call_sequence.h"
 #include "tests/fresh_process.h"
+#include "tests/support/instruction_text.h"
 
 namespace {
 
-using ::testing::ElementsAreArray;
 using virtual_desktop::Point;
 
-constexpr Point kOrigin{100, 120};
-const std::string kInstruction =
-    R"("\x83E\x83B\x83\x93\x83h\x83E\x82\xF0\x8D\xB6\x83N\x83\x8A\x83b\x83N\x82\xB5\x82\xBD)"
-    R"(\x82\xDC\x82\xDC\x83J\x81[\x83\x5C\x83\x8B\x82\xF0\x88\xDA\x93\xAE")";
+const std::string kInstruction = port::QuotedBytes(kInstructionText);
 
-// Start-up up to the first look at the queue.
-const std::vector<std::string> kStartUp = {
+// WinMain's start-up, up to its first look at the queue.
+const CallSequence kStartUp = {
     "GetStockObject(0)",
     "LoadCursorA(32512)",
     "LoadIconA(32517)",
@@ -38,7 +37,7 @@ const std::vector<std::string> kStartUp = {
 };
 
 // A frame with no drag, from the empty queue to the pause.
-const std::vector<std::string> kIdleFrame = {
+const CallSequence kIdleFrame = {
     "PeekMessageA()=0",
     "GetDC()",
     "BitBlt(0,0,400,400,0x00FF0062)",
@@ -62,11 +61,9 @@ TEST_F(FrameLoopTest, StartsUpAndDrawsIdleFrames) {
   EXPECT_EQ(virtual_desktop::RunProgram(), 0);
   EXPECT_EQ(virtual_desktop::WindowTitle(), "Skivora Test 2");
   EXPECT_EQ(virtual_desktop::ClientSize(), (Point{394, 375}));
-  const auto& trace = virtual_desktop::Trace();
-  ASSERT_GE(trace.size(), kStartUp.size());
-  EXPECT_THAT(std::vector(trace.begin(), trace.begin() + static_cast<long>(kStartUp.size())),
-              ElementsAreArray(kStartUp));
-  EXPECT_THAT(TraceRun("PeekMessageA()=0", "Sleep(10)"), ElementsAreArray(kIdleFrame));
+  const std::span<const port::TracedCall> trace = virtual_desktop::Trace();
+  EXPECT_TRUE(CallsAre("start-up", trace.first(std::min(trace.size(), kStartUp.size())), kStartUp));
+  EXPECT_TRUE(CallsAre("idle frame", TraceRun("PeekMessageA()=0", "Sleep(10)"), kIdleFrame));
 }
 
 TEST_F(FrameLoopTest, IdleScreenIsWhiteWithBothTextLines) {
@@ -81,11 +78,10 @@ TEST_F(FrameLoopTest, IdleScreenIsWhiteWithBothTextLines) {
     for (int x = 0; x < screen->width(); ++x) {
       const std::uint32_t p = screen->at(x, y);
       if (p == port::kWhite) continue;
-      if (p != port::kBlack) {
-        ++stray;
-      } else if (y >= 10 && y < 26 && x >= 10 && x < 10 + 8 * 8) {
+      const bool ink = p == port::kBlack;
+      if (ink && y >= 10 && y < 26 && x >= 10 && x < 10 + 8 * 8) {
         ++status_ink;
-      } else if (y >= 30 && y < 46 && x >= 10 && x < 10 + 22 * 16) {
+      } else if (ink && y >= 30 && y < 46 && x >= 10 && x < 10 + 22 * 16) {
         ++instruction_ink;
       } else {
         ++stray;
@@ -106,43 +102,46 @@ TEST_F(FrameLoopTest, DragFrameSamplesTheCursorPlotsAndPrintsBothEnds) {
   ASSERT_EQ(virtual_desktop::RunProgram(), 0);
 
   const std::string status = R"("Drag:ON x1:005 y1:007 x2:123 y2:045")";
+  // A frame of a drag from (5,7) with the cursor at (123,45), from its first
+  // GetDC to the pause; the line's own pixel calls are checked elsewhere, so
+  // only their bracket shows.
+  const CallSequence drag_frame = {
+      "GetDC()",
+      "BitBlt(0,0,400,400,0x00FF0062)",
+      "GetCursorPos()=(223,165)",
+      "ScreenToClient()=(123,45)",
+      "GetDC()",
+      "ReleaseDC()",
+      "wsprintfA(" + status + ")",
+      "lstrlenA()=35",
+      "TextOutA(10,10," + status + ",35)",
+      "wsprintfA(" + kInstruction + ")",
+      "lstrlenA()=44",
+      "TextOutA(10,30," + kInstruction + ",44)",
+      "ReleaseDC()",
+      "Sleep(10)",
+  };
   // The first frame after the move: its cursor sample is the new point.
   const auto& trace = virtual_desktop::Trace();
-  const auto sample = std::ranges::find(trace, "GetCursorPos()=(223,165)");
+  const auto sample = std::ranges::find_if(trace, [](const port::TracedCall& call) {
+    return call.name == "GetCursorPos" && call.args().size() == 2 && call.args()[0] == 223 &&
+           call.args()[1] == 165;
+  });
   ASSERT_NE(sample, trace.end());
   auto frame =
       TraceRun("GetDC()", "Sleep(10)", static_cast<std::size_t>(sample - trace.begin()) - 2);
-  // The line's own pixel calls are checked elsewhere; keep their bracket.
-  std::erase_if(frame, [](const std::string& line) { return line.starts_with("SetPixel("); });
-  EXPECT_THAT(frame, ElementsAreArray(std::vector<std::string>{
-                         "GetDC()",
-                         "BitBlt(0,0,400,400,0x00FF0062)",
-                         "GetCursorPos()=(223,165)",
-                         "ScreenToClient()=(123,45)",
-                         "GetDC()",
-                         "ReleaseDC()",
-                         "wsprintfA(" + status + ")",
-                         "lstrlenA()=35",
-                         "TextOutA(10,10," + status + ",35)",
-                         "wsprintfA(" + kInstruction + ")",
-                         "lstrlenA()=44",
-                         "TextOutA(10,30," + kInstruction + ",44)",
-                         "ReleaseDC()",
-                         "Sleep(10)",
-                     }));
+  std::erase_if(frame, [](const port::TracedCall& call) { return call.name == "SetPixel"; });
+  EXPECT_TRUE(CallsAre("drag frame", frame, drag_frame));
 }
 
 // Every pixel call of one frame, so the colour of each drag frame shows.
 std::vector<unsigned> FrameColours() {
   std::vector<unsigned> colours;
   bool in_frame = false;
-  for (const auto& line : virtual_desktop::Trace()) {
-    unsigned c = 0;
-    int x = 0;
-    int y = 0;
-    if (line.starts_with("GetCursorPos()")) in_frame = true;
-    if (in_frame && std::sscanf(line.c_str(), "SetPixel(%d,%d,0x%x)", &x, &y, &c) == 3) {
-      colours.push_back(c);
+  for (const port::TracedCall& call : virtual_desktop::Trace()) {
+    if (call.name == "GetCursorPos") in_frame = true;
+    if (in_frame && call.name == "SetPixel") {
+      colours.push_back(static_cast<unsigned>(call.args()[2]));
       in_frame = false;
     }
   }
@@ -171,11 +170,12 @@ TEST_F(FrameLoopTest, CapturedCursorLeftOfTheWindowPrintsANegativeX2) {
   InClient(5, {-20, 60});
   virtual_desktop::Key(25, VK_ESCAPE);
   ASSERT_EQ(virtual_desktop::RunProgram(), 0);
-  EXPECT_THAT(virtual_desktop::Trace(),
+  EXPECT_THAT(TraceLines(virtual_desktop::Trace()),
               ::testing::Contains(R"(TextOutA(10,10,"Drag:ON x1:030 y1:050 x2:-20 y2:060",35))"));
   // Plotted towards the outside point: its first pixel outside is asked for.
-  EXPECT_THAT(virtual_desktop::Trace(),
-              ::testing::Contains(::testing::StartsWith("SetPixel(-20,60,")));
+  EXPECT_TRUE(std::ranges::any_of(virtual_desktop::Trace(), [](const port::TracedCall& call) {
+    return call.name == "SetPixel" && call.args()[0] == -20 && call.args()[1] == 60;
+  }));
 }
 
 TEST_F(FrameLoopTest, ReleaseEndsTheLineWithTheNextFrame) {
@@ -189,7 +189,7 @@ TEST_F(FrameLoopTest, ReleaseEndsTheLineWithTheNextFrame) {
   for (int x = 30; x <= 200; ++x) {
     ASSERT_EQ(screen->at(x, 55), port::kWhite) << x;
   }
-  EXPECT_EQ(virtual_desktop::Trace().back(), "PeekMessageA()=WM_QUIT");
+  EXPECT_EQ(virtual_desktop::Trace().back().Text(), "PeekMessageA()=WM_QUIT");
 }
 
 TEST_F(FrameLoopTest, BacklogIsDrainedBeforeTheNextFrame) {
@@ -201,7 +201,7 @@ TEST_F(FrameLoopTest, BacklogIsDrainedBeforeTheNextFrame) {
   std::size_t keys = 0;
   std::size_t draws_between = 0;
   bool draining = false;
-  for (const auto& line : trace) {
+  for (const std::string& line : TraceLines(trace)) {
     if (line == "DispatchMessageA(WM_KEYDOWN)") {
       ++keys;
       draining = true;
@@ -271,15 +271,16 @@ TEST_F(FrameLoopTest, FailsWithOneWhenTheClassIsTaken) {
   virtual_desktop::ClearTrace();
   EXPECT_EQ(virtual_desktop::RunProgram(), 1);
   EXPECT_FALSE(virtual_desktop::WindowOpen());
-  EXPECT_THAT(virtual_desktop::Trace(),
-              ::testing::Not(::testing::Contains(::testing::StartsWith("CreateWindowExA"))));
+  EXPECT_FALSE(std::ranges::any_of(virtual_desktop::Trace(), [](const port::TracedCall& call) {
+    return call.name == "CreateWindowExA";
+  }));
 }
 
 TEST_F(FrameLoopTest, FailsWithOneWhenNoWindowCanBeMade) {
   Restart({.refuse_window = true});
   EXPECT_EQ(virtual_desktop::RunProgram(), 1);
   EXPECT_EQ(virtual_desktop::PresentCount(), 0);
-  EXPECT_EQ(virtual_desktop::Trace().back().rfind("CreateWindowExA", 0), 0u);
+  EXPECT_EQ(virtual_desktop::Trace().back().name, "CreateWindowExA");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "app/line_colour.h"
 #include "input/drag_state.h"
+#include "platform/port/trace.h"
 #include "platform/virtual/virtual_desktop.h"
+#include "tests/support/shown_window.h"
 
 class FreshProcess : public ::testing::Test {
  protected:
@@ -25,11 +27,8 @@ class FreshProcess : public ::testing::Test {
   }
 };
 
-// Registers a class of `proc` and opens its window, 400 x 400 with caption
-// and close box, shown and painted once; null when either step fails.
-HWND OpenShownWindow(const char* class_name, WNDPROC proc, HBRUSH background = nullptr);
-
-// The trace lines from `first` up to and including the next line equal to
-// `last`, searching from `from`; empty when there is no such run.
-std::vector<std::string> TraceRun(const std::string& first, const std::string& last,
-                                  std::size_t from = 0);
+// The traced calls from the one printed as `first` up to and including the
+// next one printed as `last`, searching from `from`; empty when there is no
+// such run.
+std::vector<port::TracedCall> TraceRun(const std::string& first, const std::string& last,
+                                       std::size_t from = 0);

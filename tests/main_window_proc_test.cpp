@@ -10,14 +10,33 @@
 
 #include "input/drag_state.h"
 #include "platform/port/trace.h"
+#include "tests/call_sequence.h"
 #include "tests/fresh_process.h"
 
 namespace {
 
-using ::testing::ElementsAre;
 using virtual_desktop::Point;
 
 constexpr Point kOrigin{100, 120};
+
+// A left press at client (37,120): the anchor is read from the cursor.
+const CallSequence kPressAt37x120 = {
+    "GetCursorPos()=(137,240)",
+    "ScreenToClient()=(37,120)",
+    "SetCapture()",
+    "DefWindowProcA(WM_LBUTTONDOWN)",
+};
+// A left release during a drag: the capture goes, and the window hears of it.
+const CallSequence kReleaseInDrag = {
+    "ReleaseCapture()",
+    "DefWindowProcA(WM_CAPTURECHANGED)",
+    "DefWindowProcA(WM_LBUTTONUP)",
+};
+// A left release with no drag: nothing was captured, so nothing changes.
+const CallSequence kReleaseWithoutDrag = {
+    "ReleaseCapture()",
+    "DefWindowProcA(WM_LBUTTONUP)",
+};
 
 class MainWindowProcTest : public FreshProcess {
  protected:
@@ -56,9 +75,7 @@ TEST_F(MainWindowProcTest, PressAnchorsAtTheCursorAndCaptures) {
   EXPECT_EQ(dragging, 1);
   EXPECT_EQ(GetCapture(), hwnd_);
   EXPECT_TRUE(virtual_desktop::PointerCaptured());
-  EXPECT_THAT(virtual_desktop::Trace(),
-              ElementsAre("GetCursorPos()=(137,240)", "ScreenToClient()=(37,120)", "SetCapture()",
-                          "DefWindowProcA(WM_LBUTTONDOWN)"));
+  EXPECT_TRUE(CallsAre("press", virtual_desktop::Trace(), kPressAt37x120));
 }
 
 TEST_F(MainWindowProcTest, AnchorIsWhereTheCursorIsWhenHandledNotWhatTheMessageSays) {
@@ -85,7 +102,7 @@ TEST_F(MainWindowProcTest, SecondPressMovesTheAnchorAndCapturesAgain) {
   EXPECT_EQ(startY, 100);
   EXPECT_EQ(dragging, 1);
   EXPECT_EQ(GetCapture(), hwnd_);
-  EXPECT_THAT(virtual_desktop::Trace(), ::testing::Contains("SetCapture()"));
+  EXPECT_THAT(TraceLines(virtual_desktop::Trace()), ::testing::Contains("SetCapture()"));
 }
 
 TEST_F(MainWindowProcTest, ReleaseEndsTheDragAndTheCaptureButKeepsTheAnchor) {
@@ -97,22 +114,19 @@ TEST_F(MainWindowProcTest, ReleaseEndsTheDragAndTheCaptureButKeepsTheAnchor) {
   EXPECT_EQ(startY, 20);
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_FALSE(virtual_desktop::PointerCaptured());
-  EXPECT_THAT(virtual_desktop::Trace(),
-              ElementsAre("ReleaseCapture()", "DefWindowProcA(WM_CAPTURECHANGED)",
-                          "DefWindowProcA(WM_LBUTTONUP)"));
+  EXPECT_TRUE(CallsAre("release in a drag", virtual_desktop::Trace(), kReleaseInDrag));
 }
 
 TEST_F(MainWindowProcTest, ReleaseWithoutPressIsHarmless) {
   Send(WM_LBUTTONUP);
   EXPECT_EQ(dragging, 0);
   EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_THAT(virtual_desktop::Trace(),
-              ElementsAre("ReleaseCapture()", "DefWindowProcA(WM_LBUTTONUP)"));
+  EXPECT_TRUE(CallsAre("release without a drag", virtual_desktop::Trace(), kReleaseWithoutDrag));
 }
 
 TEST_F(MainWindowProcTest, LostCaptureDoesNotEndTheDrag) {
   PressAt({10, 20});
-  virtual_desktop::TakeCapture(0);
+  virtual_desktop::StealCapture(0);
   MSG msg{};
   PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);  // delivers the loss
   EXPECT_FALSE(virtual_desktop::PointerCaptured());
@@ -160,8 +174,9 @@ TEST_F(MainWindowProcTest, EveryMessageEndsInDefaultProcessing) {
     virtual_desktop::ClearTrace();
     Send(message, message == WM_KEYDOWN ? 'A' : 0, 0);
     ASSERT_FALSE(virtual_desktop::Trace().empty());
-    EXPECT_THAT(virtual_desktop::Trace(), ::testing::Contains(std::string("DefWindowProcA(") +
-                                                              port::MessageName(message) + ")"));
+    EXPECT_THAT(
+        TraceLines(virtual_desktop::Trace()),
+        ::testing::Contains(std::string("DefWindowProcA(") + port::MessageName(message) + ")"));
   }
   // WM_CLOSE went to default processing, which destroyed the window.
   EXPECT_FALSE(virtual_desktop::WindowOpen());

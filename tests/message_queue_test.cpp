@@ -9,8 +9,6 @@
 
 namespace {
 
-using virtual_desktop::Point;
-
 std::vector<MSG> Drain() {
   std::vector<MSG> out;
   MSG msg{};
@@ -23,6 +21,7 @@ std::vector<MSG> Drain() {
 
 std::vector<UINT> Messages(const std::vector<MSG>& msgs) {
   std::vector<UINT> out;
+  out.reserve(msgs.size());
   for (const MSG& m : msgs) out.push_back(m.message);
   return out;
 }

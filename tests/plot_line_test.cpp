@@ -1,5 +1,4 @@
-// PlotLine against the closed form: pixel k of a line with major length n
-// and minor length m lies at major offset k and minor offset floor(k*m/n).
+// PlotLine against the closed form of a line (tests/support/closed_form.h).
 #include "raster/plot_line.h"
 
 #include <gmock/gmock.h>
@@ -7,11 +6,11 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/fresh_process.h"
+#include "tests/support/closed_form.h"
 
 namespace {
 
@@ -23,21 +22,11 @@ struct Pixel {
 };
 
 std::vector<Pixel> ClosedForm(int x1, int y1, int x2, int y2) {
-  const std::int64_t dx = std::int64_t{x2} - x1;
-  const std::int64_t dy = std::int64_t{y2} - y1;
-  const std::int64_t ax = dx < 0 ? -dx : dx;
-  const std::int64_t ay = dy < 0 ? -dy : dy;
-  const bool x_major = ax > ay;
-  const std::int64_t n = x_major ? ax : ay;
-  const std::int64_t m = x_major ? ay : ax;
-  const std::int64_t sx = dx < 0 ? -1 : 1;
-  const std::int64_t sy = dy < 0 ? -1 : 1;
+  const closed_form::Line line(x1, y1, x2, y2);
   std::vector<Pixel> pixels;
-  for (std::int64_t k = 0; k <= n; ++k) {
-    const std::int64_t minor = n == 0 ? 0 : k * m / n;
-    const std::int64_t x = x1 + sx * (x_major ? k : minor);
-    const std::int64_t y = y1 + sy * (x_major ? minor : k);
-    pixels.push_back({static_cast<int>(x), static_cast<int>(y)});
+  for (std::int64_t k = 0; k <= line.Length(); ++k) {
+    const closed_form::Pixel p = line.At(k);
+    pixels.push_back({static_cast<int>(p.x), static_cast<int>(p.y)});
   }
   return pixels;
 }
@@ -57,19 +46,17 @@ class PlotLineTest : public FreshProcess {
     PlotLine(hwnd_, x1, y1, x2, y2, colour);
     const auto& trace = virtual_desktop::Trace();
     std::vector<Pixel> pixels;
-    if (trace.size() < 2 || trace.front() != "GetDC()" || trace.back() != "ReleaseDC()") {
+    if (trace.size() < 2 || trace.front().name != "GetDC" || trace.back().name != "ReleaseDC") {
       ADD_FAILURE() << "not bracketed by GetDC/ReleaseDC";
       return pixels;
     }
     for (std::size_t i = 1; i + 1 < trace.size(); ++i) {
-      Pixel p{};
-      unsigned c = 0;
-      if (std::sscanf(trace[i].c_str(), "SetPixel(%d,%d,0x%x)", &p.x, &p.y, &c) != 3 ||
-          c != colour) {
-        ADD_FAILURE() << "unexpected call " << trace[i];
+      const port::TracedCall& call = trace[i];
+      if (call.name != "SetPixel" || call.args().size() != 3 || call.args()[2] != colour) {
+        ADD_FAILURE() << "unexpected call " << call.Text();
         return pixels;
       }
-      pixels.push_back(p);
+      pixels.push_back({static_cast<int>(call.args()[0]), static_cast<int>(call.args()[1])});
     }
     return pixels;
   }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/instruction_text.h"
+
 #ifndef SKIVORA_UNIFONT_DIR
 #define SKIVORA_UNIFONT_DIR "/usr/share/unifont"
 #endif
@@ -22,12 +24,6 @@ namespace {
 constexpr std::uint32_t kInk = 0x00112233;
 constexpr std::uint32_t kPaper = 0x00FFEEDD;
 constexpr std::uint32_t kOld = 0x00ABCDEF;  // what was on the surface before
-
-// "ウィンドウを左クリックしたままカーソルを移動", as the program stores it.
-constexpr std::string_view kInstruction =
-    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xf0\x8d\xb6\x83\x4e\x83\x8a"
-    "\x83\x62\x83\x4e\x82\xb5\x82\xbd\x82\xdc\x82\xdc\x83\x4a\x81\x5b\x83\x5c"
-    "\x83\x8b\x82\xf0\x88\xda\x93\xae";
 
 using Picture = std::vector<std::string>;  // '#' ink, '.' paper, '?' anything else
 
@@ -62,7 +58,7 @@ Picture FromHexFile(const char* file, char32_t code, int cell_width, int offset 
       std::string text(static_cast<std::size_t>(cell_width), '.');
       for (int col = 0; col < glyph_width; ++col) {
         if (value >> (glyph_width - 1 - col) & 1)
-          text[static_cast<std::size_t>(offset + col)] = '#';
+          text[static_cast<std::size_t>(offset) + static_cast<std::size_t>(col)] = '#';
       }
       picture.push_back(text);
     }
@@ -136,7 +132,7 @@ TEST(TextCp932Cells, WidthsAndOpaqueCells) {
       {"status line", "Drag:OFF", 64},
       {"half-width katakana", "\xB3\xDD", 16},
       {"kanji", "\x88\xDA", 16},
-      {"instruction line, 22 wide cells", kInstruction, 352},
+      {"instruction line, 22 wide cells", kInstructionText, 352},
       {"mixed",
        "A\x88\xDA"
        "B",
@@ -169,7 +165,7 @@ TEST(TextCp932Cells, WidthsAndOpaqueCells) {
 
 TEST(TextCp932Cells, InstructionLineHasInkInEveryCell) {
   Surface surface = FilledSurface(352, 16);
-  Draw(surface, 0, 0, kInstruction);
+  Draw(surface, 0, 0, kInstructionText);
   for (int cell = 0; cell < 22; ++cell) {
     EXPECT_GT(CountInk(Capture(surface, {cell * 16, 0, cell * 16 + 16, 16})), 10) << cell;
   }

@@ -1,5 +1,6 @@
 // The pointer: its live position, capture, and the stock cursor and icons.
 #include "platform/port/host.h"
+#include "platform/port/internal_api.h"
 #include "platform/port/port_state.h"
 #include "platform/port/trace.h"
 

@@ -1,6 +1,7 @@
 // The thread's message queue: posted messages first in, first out, input from
 // the host turned into window messages, and the quit flag last of all.
 #include "platform/port/host.h"
+#include "platform/port/internal_api.h"
 #include "platform/port/port_state.h"
 #include "platform/port/trace.h"
 
@@ -142,9 +143,4 @@ void WINAPI PostQuitMessage(int exitCode) {
   PORT_TRACE("PostQuitMessage(%d)", exitCode);
   State().quit_posted = true;
   State().quit_code = exitCode;
-}
-
-void WINAPI Sleep(DWORD milliseconds) {
-  PORT_TRACE("Sleep(%u)", milliseconds);
-  port::host::Pause(milliseconds);
 }

@@ -45,8 +45,9 @@ class Surface {
   [[nodiscard]] Rect bounds() const { return {0, 0, width_, height_}; }
   [[nodiscard]] std::span<const std::uint32_t> pixels() const { return pixels_; }
   [[nodiscard]] std::span<const std::uint32_t> row(int y) const {
-    return std::span(pixels_).subspan(static_cast<std::size_t>(y * width_),
-                                      static_cast<std::size_t>(width_));
+    return std::span(pixels_).subspan(
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+        static_cast<std::size_t>(width_));
   }
   [[nodiscard]] std::uint32_t at(int x, int y) const { return pixels_[index(x, y)]; }
 
@@ -57,9 +58,9 @@ class Surface {
         static_cast<unsigned>(y) >= static_cast<unsigned>(height_)) {
       return false;
     }
-    pixels_.data()[index(x, y)] = xrgb;
-    chunks_.data()[chunk(x, y)] = kInked | kWritten;
-    rows_.data()[y] = kInked | kWritten;
+    pixels_[index(x, y)] = xrgb;
+    chunks_[chunk(x, y)] = kInked | kWritten;
+    rows_[static_cast<std::size_t>(y)] = kInked | kWritten;
     return true;
   }
 
@@ -71,8 +72,9 @@ class Surface {
   // row_for_write().
   void mark(const Rect& area);
   [[nodiscard]] std::span<std::uint32_t> row_for_write(int y) {
-    return std::span(pixels_).subspan(static_cast<std::size_t>(y * width_),
-                                      static_cast<std::size_t>(width_));
+    return std::span(pixels_).subspan(
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+        static_cast<std::size_t>(width_));
   }
 
   // The bounding box of the pixels that differ from the picture the last

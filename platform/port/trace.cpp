@@ -1,18 +1,53 @@
 #include "platform/port/trace.h"
 
 #include <array>
-#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace port {
 
-void TraceCall(const char* format, ...) {
-  std::array<char, 512> line{};
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line.data(), line.size(), format, args);
-  va_end(args);
-  if (trace_sink != nullptr) trace_sink(line.data());
+TracedCall& StartTracedCall(const char* format) {
+  static TracedCall call;
+  const std::string_view f = format;
+  call.name = f.substr(0, f.find('('));
+  call.format = format;
+  call.arg_count = 0;
+  call.texts.clear();
+  return call;
+}
+
+std::string TracedCall::Text() const {
+  std::string out;
+  std::size_t next_arg = 0;
+  std::size_t next_text = 0;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    // Flags and width, then the conversion.
+    std::string spec = "%";
+    for (++p; *p != '\0' && std::strchr("-+ #0123456789", *p) != nullptr; ++p) spec += *p;
+    if (*p == '\0') break;
+    if (*p == 's') {
+      if (next_text < texts.size()) out += texts[next_text++];
+      continue;
+    }
+    const std::int64_t value = next_arg < arg_count ? arg_values[next_arg++] : 0;
+    std::array<char, 32> piece{};
+    if (*p == 'd' || *p == 'i') {
+      spec += "lld";
+      std::snprintf(piece.data(), piece.size(), spec.c_str(), static_cast<long long>(value));
+    } else {
+      // Every traced value is 32 bits wide, as printf would have taken it.
+      spec += "ll";
+      spec += *p;
+      std::snprintf(piece.data(), piece.size(), spec.c_str(),
+                    static_cast<unsigned long long>(static_cast<std::uint32_t>(value)));
+    }
+    out += piece.data();
+  }
+  return out;
 }
 
 std::string QuotedBytes(std::span<const char> bytes) {

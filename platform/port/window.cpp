@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/port/host.h"
+#include "platform/port/internal_api.h"
 #include "platform/port/port_state.h"
 #include "platform/port/trace.h"
 

@@ -3,7 +3,9 @@
 //
 // Implemented:
 //  [x] A window of the exact client size asked for, titled as given, not
-//      resizable; on X11 it offers only move and close, like WS_CAPTION|WS_SYSMENU.
+//      resizable; on X11 it sets Motif hints for move and close only, like
+//      WS_CAPTION|WS_SYSMENU. Openbox ignores them and still shows minimise
+//      and maximise.
 //  [x] No display is a failure with one line on stderr. SDL is not let fall back
 //      to its "offscreen", "dummy" or "evdev" drivers, which show nothing, unless
 //      SDL_VIDEODRIVER names one (the explicit way to run with no screen).
@@ -210,7 +212,7 @@ bool ToButton(Uint8 sdl_button, Button& out) {
   }
 }
 
-bool TakeCapture() {
+bool StartMouseCapture() {
   if (SDL_CaptureMouse(SDL_TRUE) != 0) return false;
   state.captured = true;
   state.capture_pending = false;
@@ -244,7 +246,7 @@ void HandleWindowEvent(const SDL_WindowEvent& w, EventSink sink) {
       state.window_surface = nullptr;  // SDL makes a new one; it starts blank
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (state.capture_pending) TakeCapture();
+      if (state.capture_pending) StartMouseCapture();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       NoticeCaptureLoss(sink);
@@ -329,7 +331,8 @@ void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
 
 #if SKIVORA_SDL_X11
 // WS_CAPTION | WS_SYSMENU: a caption with the close box and nothing to
-// minimise or maximise with. Window managers take that from the Motif hints.
+// minimise or maximise with. Window managers that honour the Motif hints
+// take that from them; openbox does not.
 void OfferOnlyMoveAndClose(Display* display, ::Window window) {
   constexpr unsigned long kHintFunctions = 1 << 0;
   constexpr unsigned long kHintDecorations = 1 << 1;
@@ -445,7 +448,7 @@ void GrabPointer(bool grab) {
   if (state.window == nullptr) return;
   if (grab) {
     // SDL captures only for the window with keyboard focus.
-    if (!TakeCapture()) state.capture_pending = true;
+    if (!StartMouseCapture()) state.capture_pending = true;
     return;
   }
   state.capture_pending = false;
@@ -471,7 +474,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
     changed = std::span(&box, 1);
   }
   const Rect on_screen = Intersect(whole, Rect{0, 0, target->w, target->h});
-  std::array<SDL_Rect, kMaxPresentRects> rects;
+  std::array<SDL_Rect, kMaxPresentRects> rects{};
   int count = 0;
   for (const Rect& part : changed) {
     const Rect r = Intersect(part, on_screen);

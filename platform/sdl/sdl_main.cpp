@@ -11,7 +11,7 @@ const char kModuleMarker = 0;
 }  // namespace
 
 int main() {
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModuleMarker));
+  auto* instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModuleMarker));
   char command_line[] = "";
   return WinMain(instance, nullptr, command_line, SW_SHOWNORMAL);
 }

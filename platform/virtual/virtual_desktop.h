@@ -1,6 +1,6 @@
 // The scripted desktop that tests run the program on. Time is virtual and
 // moves only when the program sleeps; input is a script of timed steps; every
-// call the program makes is kept as a trace line; the screen is the last
+// call the program makes is kept in a trace; the screen is the last
 // presented picture of the window.
 #pragma once
 
@@ -12,6 +12,8 @@
 
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
+#include "platform/port/trace.h"
+#include "platform/win32.h"
 
 namespace virtual_desktop {
 
@@ -21,6 +23,9 @@ struct Options {
   Point client_origin{100, 120};         // where the window's client area sits on screen
   bool refuse_window = false;            // as if no window system could be reached
   std::uint32_t time_limit_ms = 60'000;  // past this the run is ended and marked
+  // Keep a trace of every call. Off where nothing reads it and its cost would
+  // show: benchmarks, long fuzzer runs.
+  bool trace = true;
 };
 
 // Forgets everything: a fresh desktop and a fresh port, as in a new process.
@@ -38,16 +43,17 @@ void PressLeft(std::uint32_t at_ms);
 void ReleaseLeft(std::uint32_t at_ms);
 void Key(std::uint32_t at_ms, unsigned virtual_key, bool shift = false);
 void CloseBox(std::uint32_t at_ms);
-void TakeCapture(std::uint32_t at_ms);  // another client grabs the pointer
+void StealCapture(std::uint32_t at_ms);  // another client takes our pointer grab away
 void Call(std::uint32_t at_ms, std::function<void()> action);
 
-// Runs WinMain as the host's start-up code does and returns its result.
+// Runs WinMain as the host's start-up code does and returns its result
+// (platform/virtual/virtual_main.cpp, linked with the program).
 int RunProgram();
 
 // What happened.
 std::uint32_t Now();
 bool TimedOut();
-const std::vector<std::string>& Trace();
+const std::vector<port::TracedCall>& Trace();
 void ClearTrace();
 bool WindowOpen();
 bool WindowShown();
@@ -57,6 +63,13 @@ bool PointerCaptured();
 int PresentCount();
 // The window as last presented, or nothing before the first present.
 const std::optional<port::Surface>& Screen();
+// Device contexts handed out and not yet released.
+int OutstandingDCs();
+// The window's own surface, as drawn so far; null when there is no window.
+const port::Surface* WindowSurface();
+// Gives the window another procedure and returns the one it had, as
+// subclassing does on Windows; null when there is no window.
+WNDPROC SubclassWindow(WNDPROC proc);
 
 // Writes the screen to a PNG file; false when there is none or on error.
 bool WriteScreenPng(const std::string& path);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/port/host.h"
+#include "platform/port/internal_api.h"
 #include "platform/port/port_state.h"
 #include "platform/port/trace.h"
 #include "platform/virtual/virtual_desktop.h"
@@ -31,7 +32,7 @@ struct Desktop {
   std::vector<Step> script;  // kept in order of time, stable
   std::size_t next_step = 0;
   std::vector<Event> pending;
-  std::vector<std::string> trace;
+  std::vector<port::TracedCall> trace;
 
   bool window_open = false;
   bool window_shown = false;
@@ -50,8 +51,8 @@ Desktop& TheDesktop() {
   return desktop;
 }
 
-void Record(std::string_view line) {
-  TheDesktop().trace.emplace_back(line);
+void Record(const port::TracedCall& call) {
+  TheDesktop().trace.push_back(call);
 }
 
 Point ToClient(Point screen) {
@@ -103,7 +104,7 @@ void Reset(const Options& options) {
   port::ResetState();
   TheDesktop() = Desktop{};
   TheDesktop().options = options;
-  port::trace_sink = Record;
+  port::trace_sink = options.trace ? Record : nullptr;
 }
 
 void PlaceCursor(Point screen) {
@@ -160,7 +161,7 @@ void CloseBox(std::uint32_t at_ms) {
   });
 }
 
-void TakeCapture(std::uint32_t at_ms) {
+void StealCapture(std::uint32_t at_ms) {
   Add(at_ms, [] {
     Desktop& d = TheDesktop();
     if (!d.captured) return;
@@ -175,19 +176,13 @@ void Call(std::uint32_t at_ms, std::function<void()> action) {
   Add(at_ms, std::move(action));
 }
 
-int RunProgram() {
-  static int module;  // any distinct address will do for the instance handle
-  std::string command_line;
-  return WinMain(reinterpret_cast<HINSTANCE>(&module), nullptr, command_line.data(), SW_SHOWNORMAL);
-}
-
 std::uint32_t Now() {
   return TheDesktop().now_ms;
 }
 bool TimedOut() {
   return TheDesktop().timed_out;
 }
-const std::vector<std::string>& Trace() {
+const std::vector<port::TracedCall>& Trace() {
   return TheDesktop().trace;
 }
 void ClearTrace() {
@@ -213,6 +208,18 @@ int PresentCount() {
 }
 const std::optional<port::Surface>& Screen() {
   return TheDesktop().screen;
+}
+int OutstandingDCs() {
+  return port::OutstandingDCs();
+}
+const port::Surface* WindowSurface() {
+  const auto& window = port::State().window;
+  return window ? &window->surface : nullptr;
+}
+WNDPROC SubclassWindow(WNDPROC proc) {
+  const auto& window = port::State().window;
+  if (!window) return nullptr;
+  return std::exchange(window->wndclass.lpfnWndProc, proc);
 }
 
 }  // namespace virtual_desktop

@@ -18,9 +18,12 @@ is not whole, 1 when it is whole and wrong.
 """
 
 import argparse
+import pathlib
 import sys
 
-from pixels import closed_form_line
+# The pixel oracle is the desktop tests' (tests/desktop/pixels.py).
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from desktop.pixels import closed_form_line  # noqa: E402
 
 WHITE = (255, 255, 255)
 

@@ -3,11 +3,11 @@
 // to the client area together.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/win32.h"
 #include "raster/plot_line.h"
+#include "tests/support/closed_form.h"
 #include "tests/windows/check.h"
 #include "tests/windows/test_window.h"
 
@@ -21,23 +21,13 @@ struct Point {
   int y;
 };
 
-// Pixel k at major offset k and minor offset floor(k * m / n) from the start.
+// The closed form's pixels of the line, in order (tests/support/closed_form.h).
 std::vector<Point> ClosedFormLine(int x1, int y1, int x2, int y2) {
-  const std::int64_t dx = std::int64_t{x2} - x1;
-  const std::int64_t dy = std::int64_t{y2} - y1;
-  const std::int64_t ax = std::llabs(dx);
-  const std::int64_t ay = std::llabs(dy);
-  const std::int64_t sx = dx < 0 ? -1 : 1;
-  const std::int64_t sy = dy < 0 ? -1 : 1;
-  const bool xMajor = ax > ay;
-  const std::int64_t n = xMajor ? ax : ay;
-  const std::int64_t m = xMajor ? ay : ax;
+  const closed_form::Line line(x1, y1, x2, y2);
   std::vector<Point> points;
-  for (std::int64_t k = 0; k <= n; ++k) {
-    const std::int64_t minor = n == 0 ? 0 : k * m / n;
-    const std::int64_t x = x1 + sx * (xMajor ? k : minor);
-    const std::int64_t y = y1 + sy * (xMajor ? minor : k);
-    points.push_back({static_cast<int>(x), static_cast<int>(y)});
+  for (std::int64_t k = 0; k <= line.Length(); ++k) {
+    const closed_form::Pixel p = line.At(k);
+    points.push_back({static_cast<int>(p.x), static_cast<int>(p.y)});
   }
   return points;
 }

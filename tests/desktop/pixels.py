@@ -1,18 +1,16 @@
-#!/usr/bin/env python3
-"""Checks a screenshot of Skivora's client area, given as raw 8-bit RGB.
+"""The pixel oracle: what Skivora's client area must show.
 
-usage:
-  pixels.py idle RAW W H [REFERENCE_RAW]
-      White everywhere but the two text lines, which are black on white; with a
-      reference, the black pixels are exactly those of the reference.
-  pixels.py line RAW W H X1 Y1 X2 Y2
-      Outside the text rows, the non-white pixels are exactly the line from
-      (X1, Y1) to (X2, Y2) clipped to the client area, all in one colour that
-      the line-colour generator produces.
-Prints what is wrong and exits 1, or exits 0 silently.
+check_idle: white everywhere but the two text lines, which are black on
+white; with a reference picture, the black pixels are exactly the
+reference's.
+check_line: outside the text rows, the non-white pixels are exactly the line
+from (x1, y1) to (x2, y2) clipped to the client area, all in one colour that
+the line-colour generator produces.
+Both take rows of (r, g, b) tuples and return a list of problems, empty when
+the picture is right.
 """
 
-import sys
+import functools
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -21,16 +19,6 @@ TEXT_ROWS = (range(10, 26), range(30, 46))
 STATUS_X = 10
 INSTRUCTION_WIDTH = 22 * 16  # 22 double-byte characters
 DRAG_OFF_WIDTH = 8 * 8  # "Drag:OFF"
-
-
-def load(path, width, height):
-    data = open(path, "rb").read()
-    if len(data) != width * height * 3:
-        sys.exit(f"{path}: {len(data)} bytes, expected {width * height * 3} for {width}x{height}")
-    return [
-        [tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
-        for y in range(height)
-    ]
 
 
 def in_text_rows(y):
@@ -50,6 +38,7 @@ def closed_form_line(x1, y1, x2, y2):
     return [(x1 + sx * (k * ax // ay), y1 + sy * k) for k in range(ay + 1)]
 
 
+@functools.lru_cache(maxsize=None)
 def generator_colours(frames):
     """The colour of every drag frame of a process, in order."""
     state = 1
@@ -141,24 +130,3 @@ def check_line(pixels, width, height, x1, y1, x2, y2):
         if colour not in generator_colours(100000):
             problems.append(f"colour {colour} is none the line-colour generator makes")
     return problems
-
-
-def main(argv):
-    if len(argv) < 5 or argv[1] not in ("idle", "line"):
-        sys.exit(__doc__)
-    mode, path, width, height = argv[1], argv[2], int(argv[3]), int(argv[4])
-    pixels = load(path, width, height)
-    if mode == "idle":
-        reference = load(argv[5], width, height) if len(argv) > 5 else None
-        problems = check_idle(pixels, width, height, reference)
-    else:
-        x1, y1, x2, y2 = (int(v) for v in argv[5:9])
-        problems = check_line(pixels, width, height, x1, y1, x2, y2)
-    if problems:
-        print("; ".join(problems[:6]))
-        return 1
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv))

@@ -1,0 +1,17 @@
+// The platform's start-up for the virtual host: what the C runtime of a
+// Windows GUI program does before WinMain, called by a test when it wants the
+// program to run.
+#include <string>
+
+#include "platform/virtual/virtual_desktop.h"
+#include "platform/win32.h"
+
+namespace virtual_desktop {
+
+int RunProgram() {
+  static int module;  // any distinct address will do for the instance handle
+  std::string command_line;
+  return WinMain(reinterpret_cast<HINSTANCE>(&module), nullptr, command_line.data(), SW_SHOWNORMAL);
+}
+
+}  // namespace virtual_desktop

@@ -1,0 +1,24 @@
+// Expected runs of traced calls and the one check that compares them, entry
+// by entry, so a difference shows as which call changed rather than as two
+// long lists on one line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/port/trace.h"
+
+// A run of calls, each as the trace prints it.
+using CallSequence = std::vector<std::string>;
+
+// Success when `actual` prints as `expected`, call for call. Otherwise the
+// message names `context` and lists both sides by index, marking each entry
+// that differs. Use as EXPECT_TRUE(CallsAre("what ran", actual, kTable)).
+::testing::AssertionResult CallsAre(const char* context, std::span<const port::TracedCall> actual,
+                                    const CallSequence& expected);
+
+// The calls as the trace prints them, for matchers that look for one line.
+std::vector<std::string> TraceLines(std::span<const port::TracedCall> calls);

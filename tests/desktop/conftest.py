@@ -1,0 +1,120 @@
+"""Fixtures of the desktop tests: displays, programs, options."""
+
+import os
+from pathlib import Path
+
+import pytest
+
+from .display import Display
+from .linux import LinuxLauncher
+
+REPO = Path(__file__).resolve().parents[2]
+
+
+def pytest_addoption(parser):
+    group = parser.getgroup("skivora")
+    group.addoption("--binary", default=os.environ.get("SKIVORA_BINARY",
+                                                       str(REPO / "build/linux/skivora")),
+                    help="the Linux program (default build/linux/skivora; SKIVORA_BINARY)")
+    group.addoption("--wine-exe", default=os.environ.get(
+        "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
+        help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
+    group.addoption("--compile-commands", default=os.environ.get("SKIVORA_COMPILE_COMMANDS"),
+                    help="the build's compile_commands.json (default: beside --binary)")
+    group.addoption("--soak-seconds", type=int,
+                    default=int(os.environ.get("SKIVORA_SOAK_SECONDS", "120")),
+                    help="how long the soak runs (default 120; SKIVORA_SOAK_SECONDS)")
+    group.addoption("--write-screenshots", action="store_true",
+                    default=os.environ.get("SKIVORA_WRITE_SCREENSHOTS", "") not in ("", "0"),
+                    help="write docs/screenshot-*.png (SKIVORA_WRITE_SCREENSHOTS=1)")
+
+
+@pytest.fixture(scope="session")
+def repo():
+    return REPO
+
+
+@pytest.fixture(scope="session")
+def linux_binary(pytestconfig):
+    path = Path(pytestconfig.getoption("binary"))
+    if not (path.is_file() and os.access(path, os.X_OK)):
+        pytest.fail(f"no program at {path}: build it with "
+                    "cmake --preset linux && cmake --build --preset linux")
+    return path.resolve()
+
+
+@pytest.fixture(scope="session")
+def wine_exe(pytestconfig):
+    path = Path(pytestconfig.getoption("wine_exe"))
+    if not path.is_file():
+        pytest.skip(f"no Windows build at {path} (cmake --preset windows-cross)")
+    return path.resolve()
+
+
+@pytest.fixture
+def linux(linux_binary):
+    return LinuxLauncher(linux_binary)
+
+
+@pytest.fixture
+def screenshots_wanted(pytestconfig):
+    """True when the run was asked to write docs/screenshot-*.png."""
+    return pytestconfig.getoption("write_screenshots")
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    # A failed test keeps the screens of its displays, whatever it checked:
+    # the report names them.
+    report = (yield).get_result()
+    if report.when != "call" or not report.failed:
+        return
+    shots = []
+    for n, d in enumerate(getattr(item, "skivora_displays", ()), 1):
+        if d.server_running() and d.conn is not None:
+            try:
+                shots.append(str(d.screenshot(d.workdir / f"at-failure-{n}.png")))
+            except Exception as e:
+                shots.append(f"display {d.name}: no screenshot ({e})")
+    if shots:
+        report.sections.append(("screens at the failure", "\n".join(shots)))
+
+
+@pytest.fixture
+def make_display(request, tmp_path):
+    """make_display(wm=..., depth=...): a started Display, closed after the test."""
+    made = request.node.skivora_displays = []
+
+    def make(**kwargs):
+        kwargs.setdefault("workdir", tmp_path / f"display-{len(made) + 1}")
+        d = Display(**kwargs)
+        made.append(d)
+        return d.start()
+
+    yield make
+    for d in reversed(made):
+        d.close()
+
+
+@pytest.fixture
+def display(make_display):
+    """A fresh Xvfb with openbox."""
+    return make_display(wm="openbox")
+
+
+@pytest.fixture
+def start(tmp_path):
+    """start(launcher, display, **kwargs): a Program whose failure
+    screenshots go to the test's temporary folder."""
+
+    def run(launcher, on, **kwargs):
+        kwargs.setdefault("shots_dir", tmp_path)
+        return launcher.start(on, **kwargs)
+
+    return run
+
+
+@pytest.fixture
+def app(linux, display, start):
+    """The Linux program on a fresh openbox display, focused."""
+    return start(linux, display)

@@ -1,0 +1,307 @@
+"""A private X server (Xvfb) with a window manager of the test's choice."""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from Xlib import X, Xatom, display, error, protocol
+
+from . import picture, xclient
+
+WINDOW_MANAGERS = ("openbox", None, "drop-first-map")
+
+
+class DisplayError(RuntimeError):
+    pass
+
+
+def poll(condition, timeout, interval=0.02):
+    """condition()'s first true value within timeout seconds, else None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+class Display:
+    """Xvfb on a number it picks itself (-displayfd: no races with the other
+    servers on the machine), with openbox, with no window manager, or with a
+    window manager that drops the first request to map each window.
+
+    Use it as a context manager; everything it started (the server, the
+    window manager, programs started on it) ends with it."""
+
+    def __init__(self, wm="openbox", depth=24, size=(1280, 1024), screens=1, xvfb_args=(),
+                 workdir=None):
+        if wm not in WINDOW_MANAGERS:
+            raise ValueError(f"wm must be one of {WINDOW_MANAGERS}")
+        self.wm_kind, self.depth, self.size = wm, depth, tuple(size)
+        self.screens, self.xvfb_args = screens, tuple(xvfb_args)
+        self.workdir = Path(workdir or tempfile.mkdtemp(prefix="skivora-display-"))
+        self.workdir.mkdir(parents=True, exist_ok=True)
+        self.number = None
+        self.xvfb = None
+        self.wm = None
+        self._wms = []
+        self.conn = None
+        self.programs = []
+        self._wm_logs = 0
+
+    # --- the server -------------------------------------------------------
+
+    @property
+    def name(self):
+        return f":{self.number}"
+
+    def env(self, extra=None):
+        """The environment for a child on this display (no Wayland)."""
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["DISPLAY"] = self.name
+        env.update(extra or {})
+        return env
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def start(self):
+        last = None
+        # A server can fail to start on a busy machine; a new try picks a new number.
+        for _ in range(3):
+            try:
+                self._start_server()
+                if self.wm_kind is not None:
+                    self.start_wm()
+                return self
+            except DisplayError as e:
+                last = e
+                self._stop_children()
+        raise last
+
+    def _start_server(self):
+        read_fd, write_fd = os.pipe()
+        screens = []
+        for i in range(self.screens):
+            screens += ["-screen", str(i), f"{self.size[0]}x{self.size[1]}x{self.depth}"]
+        log = open(self.workdir / "xvfb.log", "wb")
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), *screens, "-nolisten", "tcp",
+                 *self.xvfb_args],
+                pass_fds=(write_fd,), stdout=log, stderr=subprocess.STDOUT,
+                stdin=subprocess.DEVNULL)
+        finally:
+            os.close(write_fd)
+            log.close()
+        text = b""
+        deadline = time.monotonic() + 30
+        try:
+            while not text.endswith(b"\n") and time.monotonic() < deadline:
+                ready, _, _ = select.select([read_fd], [], [], 0.1)
+                if ready:
+                    chunk = os.read(read_fd, 64)
+                    if not chunk:
+                        break
+                    text += chunk
+        finally:
+            os.close(read_fd)
+        if not text.strip().isdigit():
+            raise DisplayError(f"Xvfb gave no display number: {self._log_tail('xvfb.log')}")
+        self.number = int(text)
+        self.conn = poll(self._connect, 10, 0.05)
+        if self.conn is None:
+            raise DisplayError(f"Xvfb on {self.name} does not answer")
+
+    def _connect(self):
+        try:
+            return display.Display(self.name)
+        except Exception:
+            return None
+
+    def connect(self):
+        """A connection of its own (for a client that must be another one)."""
+        return display.Display(self.name)
+
+    def _log_tail(self, name):
+        try:
+            return (self.workdir / name).read_text(errors="replace")[-300:].strip()
+        except OSError:
+            return "(no log)"
+
+    def server_running(self):
+        return self.xvfb is not None and self.xvfb.poll() is None
+
+    def kill_server(self):
+        """SIGKILL the X server, as a crash would; forget its lock and socket."""
+        pid = self.xvfb.pid
+        self.xvfb.kill()
+        self.xvfb.wait()
+        self._forget_server(pid)
+        self.conn = None
+
+    def _forget_server(self, pid):
+        # A killed server leaves its lock file and socket behind; remove ours
+        # only, and only while the lock still names the dead server.
+        lock = Path(f"/tmp/.X{self.number}-lock")
+        try:
+            if int(lock.read_text().strip()) == pid:
+                lock.unlink()
+                Path(f"/tmp/.X11-unix/X{self.number}").unlink(missing_ok=True)
+        except (OSError, ValueError):
+            pass
+
+    # --- window managers --------------------------------------------------
+
+    def wm_announced(self):
+        """A window manager's check window is on the root window and exists
+        (a killed one leaves the property, but its window goes)."""
+        atom = self.conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        try:
+            prop = self.conn.screen().root.get_full_property(atom, Xatom.WINDOW)
+            if not prop or not prop.value:
+                return False
+            self.conn.create_resource_object("window", prop.value[0]).get_geometry()
+            return True
+        except error.XError:
+            return False
+
+    def start_wm(self, kind=None, args=()):
+        """Starts a window manager (openbox by default, or the map-dropping
+        one) and waits until it maps windows it is asked to map."""
+        kind = kind or self.wm_kind or "openbox"
+        self._wm_logs += 1
+        log = open(self.workdir / f"wm-{self._wm_logs}.log", "wb")
+        if kind == "openbox":
+            command = ["openbox", "--sm-disable", *args]
+        elif kind == "drop-first-map":
+            command = [sys.executable, xclient.__file__, "lazy-wm"]
+        else:
+            raise ValueError(f"no window manager {kind!r}")
+        with log:
+            self.wm = subprocess.Popen(command, env=self.env(), stdout=log,
+                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self._wms.append(self.wm)
+        if kind == "openbox":
+            # openbox announces itself before it maps windows, and drops map
+            # requests meanwhile: wait for both.
+            ready = poll(lambda: self.wm_announced() and xclient.wm_ready(self.name, 0.5), 30)
+        else:
+            ready = poll(lambda: b"managing" in (self.workdir / f"wm-{self._wm_logs}.log")
+                         .read_bytes(), 30)
+        if not ready:
+            raise DisplayError(f"{kind} did not start on {self.name}: "
+                               f"{self._log_tail(f'wm-{self._wm_logs}.log')}")
+        return self.wm
+
+    def wm_log(self):
+        """What the last window manager started printed."""
+        if not self._wm_logs:
+            return ""
+        return (self.workdir / f"wm-{self._wm_logs}.log").read_text(errors="replace")
+
+    def kill_wm(self):
+        if self.wm is not None:
+            self.wm.kill()
+            self.wm.wait()
+
+    # --- windows ----------------------------------------------------------
+
+    def _titled(self, window, title):
+        try:
+            name = window.get_wm_name()
+            if name is None:
+                prop = window.get_full_property(self.conn.intern_atom("_NET_WM_NAME"),
+                                                X.AnyPropertyType)
+                name = prop.value if prop else None
+            if isinstance(name, bytes):
+                name = name.decode(errors="replace")
+            return name == title and window.get_attributes().map_state == X.IsViewable
+        except error.XError:
+            return False
+
+    def find_window(self, title, window=None):
+        """The first visible window titled `title` (a window manager's frame
+        holds the client, so the whole tree is searched), or None."""
+        window = window or self.conn.screen().root
+        if self._titled(window, title):
+            return window
+        try:
+            children = window.query_tree().children
+        except error.XError:
+            return None
+        for child in children:
+            found = self.find_window(title, child)
+            if found is not None:
+                return found
+        return None
+
+    def root_message(self, window, atom, data):
+        """A client message about `window` to the root window, where the window
+        manager hears it (EWMH / ICCCM requests)."""
+        root = self.conn.screen().root
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.conn.intern_atom(atom),
+            data=(32, (list(data) + [0] * 5)[:5]))
+        root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.conn.sync()
+
+    def activate(self, window):
+        """Asks the window manager to raise and focus window, as a task bar does."""
+        self.root_message(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+
+    # --- pictures ---------------------------------------------------------
+
+    def grab(self, x=0, y=0, width=None, height=None):
+        """The screen's pixels (the whole screen by default) as a Picture."""
+        width = self.size[0] - x if width is None else width
+        height = self.size[1] - y if height is None else height
+        return picture.grab(self.conn, x, y, width, height)
+
+    def screenshot(self, path, area=None):
+        """The screen (or area (x, y, w, h), clipped to it) as a PNG."""
+        x, y, w, h = area or (0, 0, *self.size)
+        x0, y0 = max(x, 0), max(y, 0)
+        x1, y1 = min(x + w, self.size[0]), min(y + h, self.size[1])
+        self.grab(x0, y0, x1 - x0, y1 - y0).save_png(path)
+        return path
+
+    # --- the end ----------------------------------------------------------
+
+    def _stop_children(self):
+        for program in reversed(self.programs):
+            program.kill()
+        self.programs.clear()
+        for wm in self._wms:
+            if wm.poll() is None:
+                wm.send_signal(signal.SIGKILL)
+                wm.wait()
+        self._wms.clear()
+        if self.conn is not None:
+            try:
+                self.conn.close()
+            except Exception:
+                pass
+            self.conn = None
+        if self.xvfb is not None and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+
+    def close(self):
+        self._stop_children()

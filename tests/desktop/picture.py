@@ -1,0 +1,108 @@
+"""Pictures taken off an X screen: decoded to 8-bit RGB, written as PNG."""
+
+import struct
+import zlib
+
+from Xlib import X
+
+
+class Picture:
+    """width x height pixels as packed 8-bit RGB."""
+
+    def __init__(self, width, height, rgb):
+        if len(rgb) != width * height * 3:
+            raise ValueError(f"{len(rgb)} bytes for {width}x{height}")
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i : i + 3])
+
+    def rows(self):
+        """Rows of (r, g, b) tuples, as the pixel oracle takes them."""
+        rgb, w = self.rgb, self.width
+        return [
+            [tuple(rgb[i : i + 3]) for i in range(y * w * 3, (y + 1) * w * 3, 3)]
+            for y in range(self.height)
+        ]
+
+    def crop(self, x, y, width, height):
+        out = bytearray()
+        for row in range(y, y + height):
+            start = (row * self.width + x) * 3
+            out += self.rgb[start : start + width * 3]
+        return Picture(width, height, out)
+
+    def save_png(self, path):
+        raw = b"".join(
+            b"\0" + self.rgb[y * self.width * 3 : (y + 1) * self.width * 3]
+            for y in range(self.height)
+        )
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)))
+            f.write(chunk(b"IEND", b""))
+
+
+def _visual_masks(conn, screen):
+    for depth in screen.allowed_depths:
+        for visual in depth.visuals:
+            if visual.visual_id == screen.root_visual:
+                return visual.red_mask, visual.green_mask, visual.blue_mask
+    raise RuntimeError("the root visual is not among the screen's visuals")
+
+
+def _channel(mask):
+    """A mask's shift and its maximum value, to scale a channel to 8 bits."""
+    shift = (mask & -mask).bit_length() - 1
+    return shift, mask >> shift
+
+
+def grab(conn, x, y, width, height, screen_number=0):
+    """The screen's pixels in the rectangle (as the screen shows them, other
+    windows included), as a Picture. Decodes TrueColor images of any depth,
+    so a 16-bit screen reads as the same 8-bit colours ImageMagick makes."""
+    screen = conn.screen(screen_number)
+    image = screen.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    bpp = next(f.bits_per_pixel for f in conn.display.info.pixmap_formats if f.depth == image.depth)
+    size = bpp // 8
+    if size not in (2, 4):
+        raise RuntimeError(f"unsupported pixmap format: {bpp} bits per pixel")
+    pad = conn.display.info.bitmap_format_scanline_pad
+    stride = ((width * bpp + pad - 1) // pad) * pad // 8
+    order = "little" if conn.display.info.image_byte_order == X.LSBFirst else "big"
+    masks = _visual_masks(conn, screen)
+    data = image.data
+    out = bytearray(width * height * 3)
+    if size == 4 and order == "little" and masks == (0xFF0000, 0xFF00, 0xFF):
+        # The common XRGB8888 screen: bytes B, G, R, X, sliced row by row.
+        for row in range(height):
+            line = data[row * stride : row * stride + width * 4]
+            at = row * width * 3
+            out[at : at + width * 3 : 3] = line[2::4]
+            out[at + 1 : at + width * 3 : 3] = line[1::4]
+            out[at + 2 : at + width * 3 : 3] = line[0::4]
+        return Picture(width, height, out)
+    channels = [_channel(m) for m in masks]
+    cache = {}
+    o = 0
+    for row in range(height):
+        base = row * stride
+        for col in range(width):
+            i = base + col * size
+            value = int.from_bytes(data[i : i + size], order)
+            rgb = cache.get(value)
+            if rgb is None:
+                rgb = bytes(
+                    (((value >> shift) & top) * 255 + top // 2) // top if top else 0 for shift, top in channels
+                )
+                cache[value] = rgb
+            out[o : o + 3] = rgb
+            o += 3
+    return Picture(width, height, out)
