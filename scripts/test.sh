@@ -26,6 +26,10 @@ echo "== end to end (Linux), window-system faults, hardened build"
 echo "== web page (Emscripten build in headless Chromium, against the linux preset's frames)"
 cmake --preset web
 cmake --build --preset web -j "$jobs"
+# The other way to ship it, the .wasm beside the script: what the page says
+# when opened from disk.
+cmake --preset web -B build/web-separate -DSKIVORA_WEB_SINGLE_FILE=OFF
+cmake --build build/web-separate -j "$jobs"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
 echo "== reliability: timing checks and the soak, one at a time; fuzzing"
 "${desktop[@]}" -m "timing and not wine" --soak-seconds 120

@@ -42,11 +42,34 @@ def web_dir():
 
 
 @pytest.fixture(scope="session")
-def server(web_dir):
-    handler = functools.partial(QuietHandler, directory=str(web_dir))
+def separate_dir():
+    """The page built with its WebAssembly in a file of its own."""
+    path = pathlib.Path(os.environ.get("SKIVORA_WEB_SEPARATE_DIR",
+                                       ROOT / "build" / "web-separate"))
+    if not (path / "skivora.wasm").is_file():
+        pytest.skip(f"no {path / 'skivora.wasm'}: cmake --preset web -B {path} "
+                    "-DSKIVORA_WEB_SINGLE_FILE=OFF && cmake --build " + str(path))
+    return path
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=str(folder))
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=httpd.serve_forever, daemon=True)
-    thread.start()
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd
+
+
+@pytest.fixture(scope="session")
+def server(web_dir):
+    httpd = serve(web_dir)
+    yield f"http://127.0.0.1:{httpd.server_port}/"
+    httpd.shutdown()
+    httpd.server_close()
+
+
+@pytest.fixture(scope="session")
+def separate_server(separate_dir):
+    httpd = serve(separate_dir)
     yield f"http://127.0.0.1:{httpd.server_port}/"
     httpd.shutdown()
     httpd.server_close()

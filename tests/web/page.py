@@ -81,6 +81,13 @@ class Page:
         assert left == int(left) and top == int(top), (left, top)
         return int(left) + x, int(top) + y
 
+    def canvas_box(self):
+        """Left, top and width of the canvas in CSS pixels, its width in its
+        own pixels, and the device pixel ratio."""
+        return self.js("const c = document.getElementById('screen');"
+                       "const r = c.getBoundingClientRect();"
+                       "return [r.left, r.top, r.width, c.width, window.devicePixelRatio];")
+
     def chain(self):
         """Actions performed in one go: ChromeDriver keeps a pointer capture
         only within one chain."""
@@ -103,6 +110,10 @@ class Chain:
 
     def move(self, x, y):
         vx, vy = self.page.viewport(x, y)
+        self.builder.pointer_action.move_to_location(vx, vy)
+        return self
+
+    def move_viewport(self, vx, vy):
         self.builder.pointer_action.move_to_location(vx, vy)
         return self
 

@@ -3,6 +3,7 @@ drag with pointer capture, the keys, the close button, and the messages the
 page gives when the program ends or cannot start."""
 
 import importlib.util
+import math
 import pathlib
 import time
 
@@ -96,14 +97,24 @@ def test_page_shows_the_window(page):
     assert d.find_element(By.ID, "status").get_attribute("role") == "status"
 
 
-def test_hidpi_shows_two_device_pixels_per_pixel(launch, server):
-    p = page_module.Page(launch(device_scale=2), server)
+# Whole device pixels for each pixel of the program, and pointer positions
+# scaled back to the program's pixels.
+@pytest.mark.parametrize("scale", [2, 1.5])
+def test_scaled_page_draws_crisp_and_reads_the_pointer(launch, server, reference_frame, scale):
+    p = page_module.Page(launch(device_scale=scale), server)
     p.open()
-    ratio, width, height = p.js("const r = document.getElementById('screen')"
-                                ".getBoundingClientRect();"
-                                "return [window.devicePixelRatio, r.width, r.height];")
-    assert ratio == 2
-    assert (width * ratio, height * ratio) == (2 * WIDTH, 2 * HEIGHT)
+    left, top, css_width, width, ratio = p.canvas_box()
+    assert ratio == scale
+    assert css_width * ratio == pytest.approx(width * math.floor(scale), abs=0.05)
+    # WebDriver moves to whole CSS pixels; the page maps them as it must.
+    start = (math.ceil(left) + 41, math.ceil(top) + 61)
+    end = (math.ceil(left) + 201, math.ceil(top) + 151)
+    per_pixel = css_width / width
+    x1, y1 = (math.floor((v - o) / per_pixel) for v, o in zip(start, (left, top)))
+    x2, y2 = (math.floor((v - o) / per_pixel) for v, o in zip(end, (left, top)))
+    p.chain().move_viewport(*start).press().pause().move_viewport(*end).pause().perform()
+    p.wait_frames()
+    check_drag_frame(p.pixels(), reference_frame(x1, y1, x2, y2), x1, y1, x2, y2)
 
 
 def test_idle_frame_is_the_linux_ports(page, reference_frame):
@@ -230,3 +241,20 @@ def test_opened_from_disk_it_runs(launch, web_dir):
     p.open((web_dir / "index.html").resolve().as_uri())
     p.keys(Keys.ESCAPE)
     assert p.wait_ended()[0] == 0
+
+
+def test_separate_wasm_runs_when_served(launch, separate_server):
+    p = page_module.Page(launch(), separate_server)
+    p.open()
+    p.keys(Keys.F9)
+    assert p.wait_ended()[0] == 0
+
+
+def test_separate_wasm_from_disk_says_what_to_do(launch, separate_dir):
+    driver = launch()
+    driver.get((separate_dir / "index.html").resolve().as_uri())
+    status = page_module.wait_for(
+        lambda: driver.find_element(By.ID, "status").text, what="the page's message")
+    assert "WebAssembly" in status
+    assert "HTTP" in status
+    assert driver.execute_script("return window.skivora.frames") == 0
