@@ -46,3 +46,5 @@ echo "== release packages (.deb installed and removed on this machine, zip under
 bash scripts/package.sh
 bash tests/package/deb_test.sh build/packages/skivora_*.deb
 bash tests/package/zip_test.sh build/packages/skivora-*-win64.zip
+bash scripts/package.sh web
+bash tests/package/web_zip_test.sh build/packages/skivora-*-web.zip
