@@ -78,17 +78,34 @@ def serve(folder):
     return httpd
 
 
+def process_kind(pid):
+    """Chromium's --type of a process (renderer, gpu-process, ...), or
+    "browser"."""
+    try:
+        words = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").split()
+    except OSError:
+        return "gone"
+    for word in words:
+        if word.startswith(b"--type="):
+            return word[len(b"--type="):].decode(errors="replace")
+    return "browser"
+
+
 def measure(sample, seconds):
-    """(frames per second, % of a core) over `seconds`; sample() gives
-    (frames, cpu seconds)."""
+    """(frames per second, % of a core, % of a core by process kind) over
+    `seconds`; sample() gives (frames, cpu seconds by process)."""
     frames0, cpu0 = sample()
     t0 = time.monotonic()
     time.sleep(seconds)
     frames1, cpu1 = sample()
     elapsed = time.monotonic() - t0
     # A process that came meanwhile counts whole; one that went is lost.
-    used = sum(t - cpu0.get(pid, 0) for pid, t in cpu1.items())
-    return (frames1 - frames0) / elapsed, 100 * used / elapsed
+    used = {pid: t - cpu0.get(pid, 0) for pid, t in cpu1.items()}
+    by_kind = {}
+    for pid, t in used.items():
+        kind = process_kind(pid)
+        by_kind[kind] = by_kind.get(kind, 0) + 100 * t / elapsed
+    return (frames1 - frames0) / elapsed, 100 * sum(used.values()) / elapsed, by_kind
 
 
 def web_run(url, seconds):
@@ -255,6 +272,15 @@ def section(results, single, separate, runs, seconds):
             ratio = web / linux if linux else float("nan")
             lines.append(f"| {what}, {label} | {web:.3g} | {linux:.3g} | **{ratio:.3g}** | "
                          f"{all_of('web', phase, index)} | {all_of('linux', phase, index)} |")
+    for phase, label in ((0, "idle"), (1, "dragging")):
+        kinds = sorted({k for r in results["web"] for k in r[phase][2]})
+        split = {k: statistics.median(r[phase][2].get(k, 0) for r in results["web"]) for k in kinds}
+        shown = ", ".join(f"{k} {v:.2g} %" for k, v in sorted(split.items(), key=lambda kv: -kv[1])
+                          if v >= 0.05)
+        lines.append("")
+        lines.append(f"Where the page's CPU goes, {label} (medians by Chromium process kind; "
+                     "the renderer runs the program and draws the canvas, the GPU process, "
+                     f"software-only here, composites the page): {shown}.")
     lines += [
         "",
         "What the page transfers (every file it loads; gzip -9 as a server would send it):",

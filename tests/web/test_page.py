@@ -97,6 +97,11 @@ def test_page_shows_the_window(page):
     assert d.find_element(By.ID, "status").get_attribute("role") == "status"
 
 
+def test_page_loads_only_its_own_script(page):
+    loaded = page.js("return performance.getEntriesByType('resource').map(e => e.name)")
+    assert loaded == [page.url + "skivora.js"]
+
+
 # Whole device pixels for each pixel of the program, and pointer positions
 # scaled back to the program's pixels.
 @pytest.mark.parametrize("scale", [2, 1.5])
