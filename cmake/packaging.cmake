@@ -36,12 +36,28 @@ if(WIN32)
   # Explorer's icon and file details for the executable.
   enable_language(RC)
   set(skivora_ico ${skivora_packaging}/icons/skivora.ico)
+  set(skivora_manifest ${skivora_generated}/skivora.exe.manifest)
+  configure_file(${skivora_packaging}/skivora.exe.manifest.in ${skivora_manifest} @ONLY)
   configure_file(${skivora_packaging}/skivora.rc.in ${skivora_generated}/skivora.rc @ONLY)
   target_sources(skivora PRIVATE ${skivora_generated}/skivora.rc)
+  # The resource script embeds our manifest; the linker must not add its own.
+  if(MSVC)
+    target_link_options(skivora PRIVATE /MANIFEST:NO)
+  endif()
+  set_property(SOURCE ${skivora_generated}/skivora.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${skivora_manifest} ${skivora_ico})
 
   # A folder to unpack anywhere: the program and its texts side by side, the
   # texts with Windows line ends and names Explorer opens in Notepad.
   install(TARGETS skivora RUNTIME DESTINATION .)
+  # binutils' strip writes a time into the PE header (SOURCE_DATE_EPOCH, else
+  # now); stripped once more with 0 it carries none, as the linker left it.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0 \"${CMAKE_STRIP}\"
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/skivora.exe\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
   configure_file(${skivora_packaging}/README-windows.txt ${skivora_generated}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${skivora_generated}/LICENSE.txt
@@ -54,11 +70,23 @@ if(WIN32)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME skivora-${PROJECT_VERSION}-win64)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sorted_zip.cmake)
 else()
   include(GNUInstallDirs)
   install(TARGETS skivora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # What Debian's own strip takes out as well: the compilers' version strings
+  # and the .note section, which nothing reads at run time.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/skivora\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
   install(FILES ${skivora_packaging}/skivora.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Software centres list it from this.
+  install(FILES ${skivora_packaging}/org.example.skivora.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   install(FILES ${skivora_packaging}/icons/skivora.svg DESTINATION ${icons}/scalable/apps)
   foreach(size 48 256)
@@ -77,12 +105,13 @@ else()
   endforeach()
   install(FILES ${skivora_generated}/skivora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-  # The Debian-format copyright file is the licence record dpkg tools read;
-  # LICENSE and the notice stay too, for anyone reading the folder.
+  # The Debian-format copyright file is the licence record dpkg tools read and
+  # holds both licences in full; the notice it points to stays beside it. The
+  # README is the user's, not the developers' (whose links lead nowhere here).
+  configure_file(${skivora_packaging}/README.in ${skivora_generated}/README @ONLY)
   install(FILES ${skivora_packaging}/copyright ${skivora_generated}/changelog.gz
-                ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md
+                ${skivora_generated}/README ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 
   file(STRINGS ${skivora_packaging}/changelog changelog_top LIMIT_COUNT 1)
   if(NOT changelog_top MATCHES "^skivora \\(${PROJECT_VERSION}\\) ")
@@ -98,11 +127,12 @@ else()
   # dpkg-shlibdeps, so the dependencies follow the build.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Skivora opens one fixed-size window with a white client area. While the
-left mouse button is held down, it draws a rubber-band line from where the
-button went down to the cursor, one pixel at a time with an integer line
-rasteriser, in a new random colour every frame, and shows the coordinates of
-both ends. Esc, X, F9 or F12 ends it.
+      "Skivora opens one fixed-size window with a white 394 x 375 client area
+(the inside of a 400 x 400 window). While the left mouse button is held
+down, it draws a rubber-band line from where the button went down to the
+cursor, one pixel at a time with an integer line rasteriser, in a new random
+colour every frame, and shows the coordinates of both ends. Esc, X, F9 or F12
+ends it. On a HiDPI screen each pixel is shown as a whole-number square.
 .
 It is a small Win32 program that runs here on its own implementation of the
 Win32 calls it makes, over SDL2.")

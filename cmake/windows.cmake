@@ -7,6 +7,11 @@
 add_executable(skivora WIN32 $<TARGET_OBJECTS:skivora_program>)
 target_link_libraries(skivora PRIVATE user32 gdi32)
 skivora_warnings(skivora)
+# No link time in the PE header, so that building one commit twice gives the
+# same bytes.
+if(MINGW)
+  target_link_options(skivora PRIVATE -Wl,--no-insert-timestamp)
+endif()
 # build/<preset>/skivora.exe with every generator; the generator expression
 # keeps multi-configuration generators from adding a folder per configuration.
 set_target_properties(skivora PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<1:${PROJECT_BINARY_DIR}>)
@@ -19,8 +24,14 @@ endif()
 if(SKIVORA_TESTS)
   enable_testing()
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    # Cross-built test programs run under Wine.
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine_run.sh)
+    # Cross-built test programs run under Wine, each in a prefix and display
+    # of its own, set up by the desktop tests' Wine launcher. Debian's
+    # python3-xlib belongs to the system's Python.
+    find_program(SKIVORA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    find_program(SKIVORA_SYSTEM_PYTHON3 python3 REQUIRED)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR}/tests
+        ${SKIVORA_SYSTEM_PYTHON3} -m desktop.wine run)
   endif()
   add_subdirectory(tests/windows)
 endif()

@@ -82,9 +82,9 @@ void CheckDragState(bool port_settled) {
 
 LRESULT CALLBACK CheckedWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const bool outer = model.depth == 0;
-  if (outer && message == WM_KEYDOWN) {
+  if (outer && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
     Expect(!model.keys_due.empty() && model.keys_due.front() == wParam,
-           "WM_KEYDOWN carries the key the desktop delivered, in order");
+           "a key-down message carries the key the desktop delivered, in order");
     model.keys_due.pop_front();
   }
   // The anchor is where the cursor is while the press is handled.
@@ -225,12 +225,13 @@ void Schedule(const Step& step) {
       vd::MoveCursor(step.at, step.point);
       break;
     case Kind::Key:
-      vd::Call(step.at, [key = step.key] {
+      vd::Call(step.at, [key = step.key, shift = step.shift] {
         if (!vd::WindowShown()) return;  // the desktop drops keys for a window that is gone
+        if (shift) model.keys_due.push_back(VK_SHIFT);
         model.keys_due.push_back(key);
         if (IsQuitKey(key)) QuitArrives();
       });
-      vd::Key(step.at, step.key, step.shift);
+      vd::Key(step.at, step.key, {.shift = step.shift});
       break;
     case Kind::StealCapture:
       vd::Call(step.at, [] {
@@ -313,7 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(vd::Now() > options.time_limit_ms && vd::Now() <= options.time_limit_ms + 10,
            "the run ends at the first frame past the limit");
   }
-  if (!model.window_gone) {
+  // Input behind the quit message stays unread, as on Windows.
+  if (!model.window_gone && !model.quit_due) {
     Expect(model.keys_due.empty(), "every delivered key reached the window procedure");
   }
   return 0;

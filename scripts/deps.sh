@@ -8,6 +8,8 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libx11-dev unifont
+  # the window icon is decoded from its PNG while building
+  libpng-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev
@@ -19,6 +21,8 @@ test_packages=(
   clang-14 libclang-rt-14-dev python3-xlib
   # the desktop tests (tests/desktop): pytest, and xdist to run them side by side
   python3-pytest python3-pytest-xdist
+  # window managers that honour the Motif hints, for the close-only caption
+  icewm fluxbox
   # the Windows build under Wine: the X libraries Wine loads at run time, a
   # Japanese font and the locale sources for code page 932
   g++-mingw-w64-x86-64-win32 wine wine64 fonts-wine locales fonts-ipafont-gothic
@@ -30,6 +34,8 @@ test_packages=(
 # host included); their tests also unpack and run them, and re-render the icon.
 package_packages=(
   dpkg-dev lintian libpng-dev g++-mingw-w64-x86-64-win32
+  # Info-ZIP, which writes the zip with nothing of the build machine in it
+  zip
 )
 # The browser page: Emscripten (its optimiser runs under node with acorn) and
 # zip for its package; its tests drive Chromium through WebDriver.
@@ -41,6 +47,8 @@ web_test_packages=(
 )
 package_test_packages=(
   desktop-file-utils librsvg2-bin unzip wine wine64
+  # the AppStream check, and man to render the manual page
+  appstream man-db
 )
 
 packages=("${run_packages[@]}")
@@ -53,13 +61,24 @@ case ${1:-test} in
     ;;
 esac
 
-sudo=
-[ "$(id -u)" -eq 0 ] || sudo=sudo
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+sudo=
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # Nothing to install with: say what is missing and how to add it.
+    {
+      echo "deps.sh: these Debian packages are missing: ${missing[*]}"
+      echo "Install them as root (su -), then run this again:"
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+    } >&2
+    exit 1
+  fi
+  sudo=sudo
 fi
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -5,9 +5,19 @@
 #   skivora-<version>-web.zip      the browser page: one folder for any static web host
 # and runs lintian on the .deb.
 # usage: scripts/package.sh [deb] [zip] [web]   (no argument: deb and zip)
+# JOBS=N limits the parallel build; SOURCE_DATE_EPOCH, when set, is the time
+# stamped into the packages (else the last commit's time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+
+# One commit gives the same bytes wherever and whenever it is packaged: every
+# time in the archives is this one (clamped), not the build's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=
+  [ -n "$SOURCE_DATE_EPOCH" ] || SOURCE_DATE_EPOCH=$(stat -c %Y CMakeLists.txt)
+fi
+export SOURCE_DATE_EPOCH
 
 bash scripts/deps.sh package
 
@@ -60,7 +70,10 @@ for kind in "${kinds[@]}"; do
       cp "$dir"/index.html "$dir"/skivora.js LICENSE THIRD_PARTY_NOTICES.md "$dir/$name/"
       # A build without the embedded WebAssembly has it beside the script.
       if [ -f "$dir/skivora.wasm" ]; then cp "$dir/skivora.wasm" "$dir/$name/"; fi
-      (cd "$dir" && TZ=UTC zip -X -q -r "../packages/$name.zip" "$name")
+      # The same bytes from the same commit: the commit's time on every
+      # entry, in a fixed order, no extra attributes.
+      find "$dir/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+      (cd "$dir" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q "../packages/$name.zip" -@)
       ;;
     *)
       echo "usage: $0 [deb] [zip] [web]" >&2

@@ -22,7 +22,7 @@ done
 # and the soak run one at a time afterwards.
 desktop=(/usr/bin/python3 -m pytest tests/desktop --binary build/linux/skivora)
 echo "== end to end (Linux), window-system faults, hardened build"
-"${desktop[@]}" -m "not timing and not wine" -n "$((jobs < 6 ? jobs : 6))"
+"${desktop[@]}" -m "not timing and not wine and not package" -n "$((jobs < 6 ? jobs : 6))"
 echo "== web page (Emscripten build in headless Chromium, against the linux preset's frames)"
 cmake --preset web
 cmake --build --preset web -j "$jobs"
@@ -32,7 +32,7 @@ cmake --preset web -B build/web-separate -DSKIVORA_WEB_SINGLE_FILE=OFF
 cmake --build build/web-separate -j "$jobs"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
 echo "== reliability: timing checks and the soak, one at a time; fuzzing"
-"${desktop[@]}" -m "timing and not wine" --soak-seconds 120
+"${desktop[@]}" -m "timing and not wine and not package" --soak-seconds 120
 bash fuzz/run.sh 60
 
 echo "== windows-cross (mingw-w64, tests under Wine)"
@@ -40,11 +40,12 @@ cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$jobs"
 ctest --preset windows-cross
 echo "== end to end (Windows build under Wine)"
-bash tests/e2e/wine_e2e.sh build/windows-cross/skivora.exe
+"${desktop[@]}" -m "wine and not package" --wine-exe build/windows-cross/skivora.exe
 
-echo "== release packages (.deb installed and removed on this machine, zip under Wine)"
+echo "== release packages (.deb installed and removed on this machine, zip under Wine, both built twice)"
 bash scripts/package.sh
-bash tests/package/deb_test.sh build/packages/skivora_*.deb
-bash tests/package/zip_test.sh build/packages/skivora-*-win64.zip
+/usr/bin/python3 -m pytest tests/desktop/test_packages.py \
+  --deb build/packages/skivora_*.deb --zip build/packages/skivora-*-win64.zip
 bash scripts/package.sh web
-bash tests/package/web_zip_test.sh build/packages/skivora-*-web.zip
+/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web/test_web_zip.py \
+  --web-zip build/packages/skivora-*-web.zip

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "input/main_window_proc.h"
 #include "platform/port/trace.h"
 #include "tests/call_sequence.h"
 #include "tests/fresh_process.h"
@@ -64,6 +65,61 @@ TEST_F(FrameLoopTest, StartsUpAndDrawsIdleFrames) {
   const std::span<const port::TracedCall> trace = virtual_desktop::Trace();
   EXPECT_TRUE(CallsAre("start-up", trace.first(std::min(trace.size(), kStartUp.size())), kStartUp));
   EXPECT_TRUE(CallsAre("idle frame", TraceRun("PeekMessageA()=0", "Sleep(10)"), kIdleFrame));
+}
+
+TEST_F(FrameLoopTest, StartUpGivesEveryFieldAndArgumentAsWindowsWants) {
+  virtual_desktop::Key(35, VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  const port::CallRecord& calls = virtual_desktop::Calls();
+  ASSERT_EQ(calls.register_class.size(), 1u);
+  const auto& rc = calls.register_class[0];
+  const WNDCLASSA& wc = rc.wndclass;
+  EXPECT_EQ(wc.style, 0u);
+  EXPECT_EQ(wc.lpfnWndProc, &MainWindowProc);
+  EXPECT_EQ(wc.cbClsExtra, 0);
+  EXPECT_EQ(wc.cbWndExtra, 0);
+  EXPECT_EQ(wc.hInstance, virtual_desktop::ProgramInstance());
+  EXPECT_EQ(wc.hIcon, LoadIconA(nullptr, IDI_WINLOGO));
+  EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(wc.hbrBackground, GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(rc.menu_name, std::nullopt);
+  EXPECT_EQ(rc.class_name, "Skivora Sample 2");
+
+  ASSERT_EQ(calls.create_window.size(), 1u);
+  const auto& cw = calls.create_window[0];
+  EXPECT_EQ(cw.ex_style, 0u);
+  EXPECT_EQ(cw.class_name, "Skivora Sample 2");
+  EXPECT_EQ(cw.window_name, "Skivora Test 2");
+  EXPECT_EQ(cw.style, static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+  EXPECT_EQ(cw.x, CW_USEDEFAULT);
+  EXPECT_EQ(cw.y, CW_USEDEFAULT);
+  EXPECT_EQ(cw.width, 400);
+  EXPECT_EQ(cw.height, 400);
+  EXPECT_EQ(cw.parent, nullptr);
+  EXPECT_EQ(cw.menu, nullptr);
+  EXPECT_EQ(cw.instance, virtual_desktop::ProgramInstance());
+  EXPECT_EQ(cw.param, nullptr);
+
+  // One way of asking, every time: any message of any window, removed.
+  EXPECT_THAT(calls.peek_message,
+              ::testing::ElementsAre(port::PeekMessageCall{true, nullptr, 0, 0, PM_REMOVE}));
+}
+
+TEST_F(FrameLoopTest, ShowsTheWindowNormallyWhateverTheShowCommand) {
+  const int commands[] = {SW_HIDE,          SW_SHOWNORMAL,      SW_SHOWMINIMIZED,
+                          SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWDEFAULT};
+  for (const int command : commands) {
+    SCOPED_TRACE(command);
+    Restart({});
+    virtual_desktop::Key(15, VK_ESCAPE);
+    ASSERT_EQ(virtual_desktop::RunProgram(command), 0);
+    const auto trace = TraceLines(virtual_desktop::Trace());
+    EXPECT_EQ(std::ranges::count_if(
+                  trace, [](const std::string& line) { return line.starts_with("ShowWindow("); }),
+              1);
+    EXPECT_THAT(trace, ::testing::Contains("ShowWindow(1)"));
+    EXPECT_TRUE(virtual_desktop::WindowShown());
+  }
 }
 
 TEST_F(FrameLoopTest, IdleScreenIsWhiteWithBothTextLines) {
@@ -164,6 +220,51 @@ TEST_F(FrameLoopTest, FirstDragFramesOfAFreshProcessHaveTheKnownColours) {
             ((colours.back() & 0xFF) << 16) | (colours.back() & 0xFF00) | (colours.back() >> 16));
 }
 
+// The generator is seeded once per process: a second drag goes on with the
+// sequence where the first left it.
+TEST_F(FrameLoopTest, SecondDragContinuesTheColourSequence) {
+  InClient(0, {20, 20});
+  virtual_desktop::PressLeft(0);
+  InClient(1, {60, 80});
+  virtual_desktop::ReleaseLeft(35);
+  InClient(60, {30, 40});
+  virtual_desktop::PressLeft(60);
+  InClient(61, {90, 10});
+  virtual_desktop::Key(95, VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  const auto two_drags = FrameColours();
+
+  // One drag as long as both, in a fresh process.
+  Restart({});
+  InClient(0, {20, 20});
+  virtual_desktop::PressLeft(0);
+  InClient(1, {60, 80});
+  virtual_desktop::Key(static_cast<std::uint32_t>(10 * two_drags.size() + 5), VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  const auto one_drag = FrameColours();
+
+  ASSERT_GE(two_drags.size(), 6u);
+  ASSERT_GE(one_drag.size(), two_drags.size());
+  EXPECT_EQ(two_drags,
+            std::vector(one_drag.begin(), one_drag.begin() + static_cast<long>(two_drags.size())));
+}
+
+// The anchor keeps the low 16 bits of the client point, sign-extended; the
+// cursor's end is printed in full.
+TEST_F(FrameLoopTest, AnchorBeyond16BitsPrintsX1SignExtendedAndX2InFull) {
+  InClient(0, {10, 10});
+  virtual_desktop::PressLeft(0);
+  // The cursor is far away by the time the press is handled.
+  InClient(0, {65536 + 37, 40000});
+  virtual_desktop::Key(25, VK_ESCAPE);
+  ASSERT_EQ(virtual_desktop::RunProgram(), 0);
+  const auto trace = TraceLines(virtual_desktop::Trace());
+  EXPECT_THAT(trace,
+              ::testing::Contains(R"(wsprintfA("Drag:ON x1:037 y1:-25536 x2:65573 y2:40000"))"));
+  EXPECT_THAT(trace, ::testing::Contains(
+                         R"(TextOutA(10,10,"Drag:ON x1:037 y1:-25536 x2:65573 y2:40000",42))"));
+}
+
 TEST_F(FrameLoopTest, CapturedCursorLeftOfTheWindowPrintsANegativeX2) {
   InClient(0, {30, 50});
   virtual_desktop::PressLeft(0);
@@ -222,7 +323,7 @@ TEST_F(FrameLoopTest, EndsWithZero) {
   } endings[] = {
       {"Esc", [] { virtual_desktop::Key(15, VK_ESCAPE); }},
       {"X", [] { virtual_desktop::Key(15, 'X'); }},
-      {"Shift+X", [] { virtual_desktop::Key(15, 'X', true); }},
+      {"Shift+X", [] { virtual_desktop::Key(15, 'X', {.shift = true}); }},
       {"F9", [] { virtual_desktop::Key(15, VK_F9); }},
       {"F12", [] { virtual_desktop::Key(15, VK_F12); }},
       {"close box", [] { virtual_desktop::CloseBox(15); }},
@@ -250,6 +351,69 @@ TEST_F(FrameLoopTest, OtherKeysKeepItRunning) {
   });
   EXPECT_EQ(virtual_desktop::RunProgram(), 0);
   EXPECT_GE(virtual_desktop::Now(), 200u);
+}
+
+// Keys with Shift, Ctrl and Alt as the Windows build takes them: with Alt
+// held (and no Ctrl) a key is a system key the program never sees, and
+// Alt+F4 closes the window through default processing.
+TEST_F(FrameLoopTest, KeyTableEndsAsOnWindows) {
+  using virtual_desktop::Modifiers;
+  const struct {
+    const char* name;
+    Modifiers modifiers;
+  } combos[] = {
+      {"plain", {}},
+      {"Shift", {.shift = true}},
+      {"Ctrl", {.control = true}},
+      {"Alt", {.alt = true}},
+      {"Ctrl+Alt (AltGr)", {.control = true, .alt = true}},
+      {"Shift+Alt", {.shift = true, .alt = true}},
+  };
+  const struct {
+    const char* name;
+    unsigned key;
+    bool quit_key;
+  } keys[] = {{"Esc", VK_ESCAPE, true}, {"X", 'X', true},     {"F9", VK_F9, true},
+              {"F12", VK_F12, true},    {"F4", VK_F4, false}, {"F10", VK_F10, false},
+              {"Q", 'Q', false}};
+  for (const auto& combo : combos) {
+    for (const auto& key : keys) {
+      SCOPED_TRACE(std::string(combo.name) + "+" + key.name);
+      Restart({});
+      virtual_desktop::Key(15, key.key, combo.modifiers);
+      virtual_desktop::Call(100, [] { PostQuitMessage(0); });
+      EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+      const bool system = combo.modifiers.alt && !combo.modifiers.control;
+      const bool closes = key.key == VK_F4 && system;
+      const bool quits = (key.quit_key && !system) || closes;
+      EXPECT_EQ(virtual_desktop::Now() < 100, quits);
+      EXPECT_EQ(virtual_desktop::WindowOpen(), !closes);
+    }
+  }
+}
+
+TEST_F(FrameLoopTest, PlainXRightAfterAltXEnds) {
+  virtual_desktop::Key(15, 'X', {.alt = true});
+  virtual_desktop::Key(15, 'X');
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 20u);
+  EXPECT_THAT(TraceLines(virtual_desktop::Trace()),
+              ::testing::Contains("DefWindowProcA(WM_SYSKEYDOWN)"));
+}
+
+TEST_F(FrameLoopTest, HeldKeyRepeatsAsKeyDown) {
+  // A key that is not a quit key, held: its repeats reach the program as
+  // WM_KEYDOWN, and the quit key's first press still ends it.
+  virtual_desktop::KeyDown(15, 'Q');
+  virtual_desktop::KeyRepeat(20, 'Q');
+  virtual_desktop::KeyRepeat(30, 'Q');
+  virtual_desktop::KeyUp(35, 'Q');
+  virtual_desktop::KeyDown(40, VK_ESCAPE);
+  virtual_desktop::KeyRepeat(40, VK_ESCAPE);
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 40u);
+  EXPECT_EQ(
+      std::ranges::count(TraceLines(virtual_desktop::Trace()), "DispatchMessageA(WM_KEYDOWN)"), 4);
 }
 
 TEST_F(FrameLoopTest, CloseBoxDestroysTheWindowButAQuitKeyLeavesIt) {

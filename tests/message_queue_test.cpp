@@ -1,10 +1,12 @@
-// The message queue: order, the quit message last, input turned into window
-// messages, and mouse coordinates while captured.
+// The message queue: order (the orders measured on Windows are in
+// win32_orders_test.cpp), input turned into window messages, and mouse
+// coordinates while captured.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "tests/call_sequence.h"
 #include "tests/fresh_process.h"
 
 namespace {
@@ -36,25 +38,45 @@ class MessageQueueTest : public FreshProcess {
   HWND hwnd_ = nullptr;
 };
 
-TEST_F(MessageQueueTest, InputComesInOrderAndQuitComesLast) {
+TEST_F(MessageQueueTest, InputComesInOrderAfterTheQuitAndThePostedMessages) {
   virtual_desktop::MoveCursorInClient(0, {10, 10});
   virtual_desktop::Call(0, [] { PostQuitMessage(3); });
   virtual_desktop::PressLeft(0);
   virtual_desktop::Key(0, 'A');
   virtual_desktop::ReleaseLeft(0);
   virtual_desktop::CloseBox(0);
-  const auto msgs = Drain();
+  std::vector<MSG> msgs = Drain();
+  // The close request is posted; the quit overtakes all input.
+  ASSERT_THAT(Messages(msgs), ::testing::ElementsAre(WM_SYSCOMMAND, WM_QUIT));
+  EXPECT_EQ(msgs[0].wParam, static_cast<WPARAM>(SC_CLOSE));
+  EXPECT_EQ(msgs[0].hwnd, hwnd_);
+  EXPECT_EQ(msgs[1].wParam, 3u);
+  EXPECT_EQ(msgs[1].hwnd, nullptr);
+  // Quit is removed once; the input is still there, in its order.
+  msgs = Drain();
   EXPECT_THAT(Messages(msgs), ::testing::ElementsAre(WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_KEYDOWN,
-                                                     WM_KEYUP, WM_LBUTTONUP, WM_CLOSE, WM_QUIT));
-  EXPECT_EQ(msgs.back().wParam, 3u);
-  EXPECT_EQ(msgs.back().hwnd, nullptr);
+                                                     WM_KEYUP, WM_LBUTTONUP));
   EXPECT_EQ(msgs[1].hwnd, hwnd_);
   EXPECT_EQ(msgs[1].wParam, static_cast<WPARAM>(MK_LBUTTON));
   EXPECT_EQ(msgs[1].lParam, MAKELONG(10, 10));
   EXPECT_EQ(msgs[2].wParam, static_cast<WPARAM>('A'));
-  // Quit is removed once.
+}
+
+TEST_F(MessageQueueTest, QuitComesWhateverWindowOrRangeIsAskedFor) {
+  virtual_desktop::Key(0, 'A');
+  PostQuitMessage(4);
   MSG msg{};
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  // As Wine hands it out: the quit ignores the filter, the input does not.
+  ASSERT_TRUE(PeekMessageA(&msg, hwnd_, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  ASSERT_TRUE(PeekMessageA(&msg, hwnd_, WM_KEYUP, WM_KEYUP, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 4u);
+  ASSERT_TRUE(PeekMessageA(&msg, hwnd_, WM_KEYUP, WM_KEYUP, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+  EXPECT_FALSE(PeekMessageA(&msg, reinterpret_cast<HWND>(&msg), 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
 }
 
 TEST_F(MessageQueueTest, PeekWithoutRemoveLeavesTheMessage) {
@@ -94,20 +116,53 @@ TEST_F(MessageQueueTest, PointerOutsideReachesTheWindowOnlyWhileCaptured) {
   EXPECT_EQ(msgs[1].pt.y, 120 + 500);
 }
 
-TEST_F(MessageQueueTest, CloseBoxMessageDestroysTheWindowThroughDefaultProcessing) {
-  virtual_desktop::Key(0, 'B');
-  virtual_desktop::CloseBox(0);
-  virtual_desktop::Key(0, 'C');
+// Everything dispatched until the queue is empty.
+std::vector<UINT> DispatchAll() {
   MSG msg{};
   std::vector<UINT> dispatched;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     dispatched.push_back(msg.message);
     DispatchMessageA(&msg);
   }
-  // What was queued behind the close went with the window.
-  EXPECT_THAT(dispatched, ::testing::ElementsAre(WM_KEYDOWN, WM_KEYUP, WM_CLOSE));
+  return dispatched;
+}
+
+TEST_F(MessageQueueTest, CloseBoxDestroysTheWindowThroughDefaultProcessing) {
+  virtual_desktop::Key(0, 'B');
+  virtual_desktop::CloseBox(0);
+  virtual_desktop::Key(0, 'C');
+  virtual_desktop::ClearTrace();
+  // The posted close comes first, and the input went with the window.
+  EXPECT_THAT(DispatchAll(), ::testing::ElementsAre(WM_SYSCOMMAND));
+  EXPECT_THAT(TraceLines(virtual_desktop::Trace()),
+              ::testing::IsSupersetOf({"DefWindowProcA(WM_SYSCOMMAND)", "DefWindowProcA(WM_CLOSE)",
+                                       "DefWindowProcA(WM_DESTROY)"}));
   EXPECT_FALSE(virtual_desktop::WindowOpen());
   EXPECT_EQ(GetDC(hwnd_), nullptr);
+}
+
+TEST_F(MessageQueueTest, AltF4ClosesTheWindowAsTheCloseBoxDoes) {
+  virtual_desktop::Key(0, VK_F4, {.alt = true});
+  EXPECT_THAT(DispatchAll(), ::testing::ElementsAre(WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND));
+  EXPECT_FALSE(virtual_desktop::WindowOpen());
+}
+
+TEST_F(MessageQueueTest, OtherSystemKeysDoNothingInDefaultProcessing) {
+  const struct {
+    WPARAM key;
+    LPARAM lParam;
+  } keys[] = {
+      {VK_F4, 0x003E0001},  // F4 with the Alt bit clear
+      {VK_F9, 0x20430001},    {VK_F12, 0x20580001}, {'X', 0x202D0001},
+      {VK_SPACE, 0x20390001}, {VK_F10, 0x00440001}, {VK_MENU, 0x20380001},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    EXPECT_EQ(DefWindowProcA(hwnd_, WM_SYSKEYDOWN, k.key, k.lParam), 0);
+    EXPECT_EQ(DefWindowProcA(hwnd_, WM_SYSKEYUP, k.key, k.lParam | (LPARAM{3} << 30)), 0);
+    EXPECT_TRUE(DispatchAll().empty());
+  }
+  EXPECT_TRUE(virtual_desktop::WindowOpen());
 }
 
 }  // namespace

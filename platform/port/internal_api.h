@@ -1,10 +1,13 @@
-// What the port's own files call in each other: window messages sent
-// straight to the procedure, and device contexts without a trace line.
+// What the port's own files call in each other: window messages posted and
+// sent straight to the procedure, and device contexts without a trace line.
 #pragma once
 
 #include "platform/win32.h"
 
 namespace port {
+
+// Queues a message behind those posted before, as PostMessage does.
+void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Calls the window's procedure directly, as Win32 does for sent messages.
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,8 @@
 // The thread's message queue: posted messages first in, first out, input from
 // the host turned into window messages, and the quit flag last of all.
+#include <algorithm>
+#include <deque>
+
 #include "platform/port/host.h"
 #include "platform/port/internal_api.h"
 #include "platform/port/port_state.h"
@@ -33,14 +36,73 @@ UINT ButtonMessage(host::Button button, bool down) {
   return WM_NULL;
 }
 
-void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point screen) {
-  State().queue.push_back(
-      {hwnd, message, wParam, lParam, host::Milliseconds(), {screen.x, screen.y}});
+MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point screen) {
+  return {hwnd, message, wParam, lParam, host::Milliseconds(), {screen.x, screen.y}};
+}
+
+void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point screen) {
+  State().input.push_back(Message(hwnd, message, wParam, lParam, screen));
 }
 
 host::Point OnScreen(host::Point client) {
   const host::Point origin = host::ClientOrigin();
   return {origin.x + client.x, origin.y + client.y};
+}
+
+// lParam bits of a key message.
+constexpr LPARAM kExtended = LPARAM{1} << 24;
+constexpr LPARAM kAltDown = LPARAM{1} << 29;
+constexpr LPARAM kWasDown = LPARAM{1} << 30;
+constexpr LPARAM kReleased = LPARAM{1} << 31;
+
+// Which keys come as WM_SYSKEYDOWN/WM_SYSKEYUP, as Windows decides: any key
+// while Alt is held without Ctrl, F10 always, Alt itself unless Ctrl is held
+// (its release only when nothing else came as a system key meanwhile), and
+// Ctrl's release while Alt is held.
+bool IsSystemKey(PortState& state, unsigned vk, bool down, bool alt, bool control) {
+  switch (vk) {
+    case VK_MENU:
+      if (down) {
+        if (control) return false;
+        state.alt_alone = true;
+        return true;
+      }
+      if (!state.alt_alone) return false;
+      state.alt_alone = false;
+      return true;
+    case VK_CONTROL:
+      if (down || !alt) return false;
+      state.alt_alone = false;
+      return true;
+    default:
+      if (vk != VK_F10 && (control || !alt)) return false;
+      state.alt_alone = false;
+      return true;
+  }
+}
+
+void EnqueueKey(HWND hwnd, const host::Event& e) {
+  PortState& state = State();
+  const bool down = e.kind == host::Event::Kind::KeyDown;
+  const unsigned vk = e.key;
+  // The modifiers as they are once this key has changed.
+  const bool alt = vk == VK_MENU ? down : e.modifiers.alt;
+  const bool control = vk == VK_CONTROL ? down : e.modifiers.control;
+  bool was_down = e.repeat;
+  if (vk < state.keys_down.size()) {
+    was_down = was_down || state.keys_down[vk];
+    state.keys_down[vk] = down;
+  }
+  const bool system = IsSystemKey(state, vk, down, alt, control);
+
+  LPARAM lParam = 1 | static_cast<LPARAM>((e.scan_code & 0xFFu) << 16);
+  if (e.extended) lParam |= kExtended;
+  if (alt) lParam |= kAltDown;
+  if (!down || was_down) lParam |= kWasDown;
+  if (!down) lParam |= kReleased;
+  const UINT message =
+      down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  PostInput(hwnd, message, vk, lParam, host::CursorPos());
 }
 
 void Enqueue(const host::Event& e) {
@@ -51,28 +113,26 @@ void Enqueue(const host::Event& e) {
   switch (e.kind) {
     case Kind::ButtonDown:
     case Kind::ButtonUp:
-      Post(hwnd, ButtonMessage(e.button, e.kind == Kind::ButtonDown), MouseKeys(e),
-           PointParam(e.at), OnScreen(e.at));
+      PostInput(hwnd, ButtonMessage(e.button, e.kind == Kind::ButtonDown), MouseKeys(e),
+                PointParam(e.at), OnScreen(e.at));
       break;
     case Kind::Motion:
-      // Windows keeps at most one pending move: a newer one replaces it.
-      if (!state.queue.empty() && state.queue.back().message == WM_MOUSEMOVE) {
-        state.queue.back().wParam = MouseKeys(e);
-        state.queue.back().lParam = PointParam(e.at);
-        const host::Point screen = OnScreen(e.at);
-        state.queue.back().pt = {screen.x, screen.y};
+      // Windows keeps at most one pending move behind the other input: a
+      // newer one replaces it. Posted messages do not come between them.
+      if (!state.input.empty() && state.input.back().message == WM_MOUSEMOVE) {
+        state.input.back() =
+            Message(hwnd, WM_MOUSEMOVE, MouseKeys(e), PointParam(e.at), OnScreen(e.at));
       } else {
-        Post(hwnd, WM_MOUSEMOVE, MouseKeys(e), PointParam(e.at), OnScreen(e.at));
+        PostInput(hwnd, WM_MOUSEMOVE, MouseKeys(e), PointParam(e.at), OnScreen(e.at));
       }
       break;
     case Kind::KeyDown:
-      Post(hwnd, WM_KEYDOWN, e.key, 1, host::CursorPos());
-      break;
     case Kind::KeyUp:
-      Post(hwnd, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001), host::CursorPos());
+      EnqueueKey(hwnd, e);
       break;
     case Kind::Close:
-      Post(hwnd, WM_CLOSE, 0, 0, host::CursorPos());
+      // What Wine's X11 driver does with the window manager's close request.
+      PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case Kind::CaptureLost:
       if (state.capture == hwnd) {
@@ -89,36 +149,45 @@ bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
   return m.message >= first && m.message <= last;
 }
 
+bool TakeFirst(std::deque<MSG>& queue, MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  const auto it = std::find_if(queue.begin(), queue.end(),
+                               [&](const MSG& m) { return Matches(m, hwnd, first, last); });
+  if (it == queue.end()) return false;
+  if (msg != nullptr) *msg = *it;
+  if ((remove & PM_REMOVE) != 0) queue.erase(it);
+  return true;
+}
+
 }  // namespace
+
+void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  State().posted.push_back(Message(hwnd, message, wParam, lParam, host::CursorPos()));
+}
+
 }  // namespace port
 
 using port::State;
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  if (port::trace_sink != nullptr) {
+    auto& kinds = port::Calls().peek_message;
+    const port::PeekMessageCall call{msg != nullptr, hwnd, filterMin, filterMax, removeMsg};
+    if (std::find(kinds.begin(), kinds.end(), call) == kinds.end()) kinds.push_back(call);
+  }
   port::host::PumpEvents(port::Enqueue);
   port::PortState& state = State();
-  BOOL found = FALSE;
-  for (auto it = state.queue.begin(); it != state.queue.end(); ++it) {
-    if (!port::Matches(*it, hwnd, filterMin, filterMax)) continue;
-    if (msg != nullptr) *msg = *it;
-    if ((removeMsg & PM_REMOVE) != 0) state.queue.erase(it);
-    found = TRUE;
-    break;
-  }
-  if (!found && state.quit_posted &&
-      port::Matches({nullptr, WM_QUIT, 0, 0, 0, {}}, nullptr, filterMin, filterMax)) {
+  BOOL found = port::TakeFirst(state.posted, msg, hwnd, filterMin, filterMax, removeMsg);
+  // Wine hands the quit message out whatever window or range is asked for.
+  if (found == FALSE && state.quit_posted) {
     if (msg != nullptr) {
-      const port::host::Point cursor = port::host::CursorPos();
-      *msg = {nullptr,
-              WM_QUIT,
-              static_cast<WPARAM>(state.quit_code),
-              0,
-              port::host::Milliseconds(),
-              {cursor.x, cursor.y}};
+      *msg = port::Message(nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0,
+                           port::host::CursorPos());
     }
     if ((removeMsg & PM_REMOVE) != 0) state.quit_posted = false;
     found = TRUE;
   }
+  if (found == FALSE)
+    found = port::TakeFirst(state.input, msg, hwnd, filterMin, filterMax, removeMsg);
   if (found == FALSE) {
     PORT_TRACE("PeekMessageA()=0");
   } else {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/port/call_record.h"
 #include "platform/port/surface.h"
 #include "platform/win32.h"
 
@@ -36,13 +37,21 @@ struct WindowClass {
 struct PortState {
   std::vector<WindowClass> classes;
   std::unique_ptr<HWND__> window;  // the host gives us at most one
-  std::deque<MSG> queue;
+  // Posted messages and input are kept apart, as Windows does: everything
+  // posted comes first, then the quit message, and input after both.
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  // What the keyboard input so far leaves held, for the key messages'
+  // previous-state bit; and whether Alt has been alone since it went down.
+  std::array<bool, 256> keys_down{};
+  bool alt_alone = false;
   bool quit_posted = false;
   int quit_code = 0;
   HWND capture = nullptr;
   // Few DCs are ever out at once; a fixed pool makes GetDC allocation-free
   // and lets a handle be checked by its address.
   std::array<HDC__, 8> dcs{};
+  CallRecord calls;
 };
 
 PortState& State();

@@ -1,5 +1,6 @@
 // 8-bit string calls: wsprintfA with the conversions Windows gives it (no
-// floating point, no %n, at most 1024 bytes out) and lstrlenA.
+// floating point, no %n, at most 1024 bytes out, the NUL included) and
+// lstrlenA.
 #include <array>
 #include <cstdarg>
 #include <cstring>
@@ -21,9 +22,11 @@ class Output {
   void repeat(char c, int count) {
     for (int i = 0; i < count; ++i) put(c);
   }
+  // The length written; the whole limit once the text fills it (1023 bytes,
+  // cut short or not), as Wine's wsprintfA answers.
   int finish() {
     out_[length_] = '\0';
-    return static_cast<int>(length_);
+    return static_cast<int>(length_ + 1 < kWsprintfLimit ? length_ : kWsprintfLimit);
   }
 
  private:
@@ -39,14 +42,15 @@ struct Spec {
   int precision = -1;
 };
 
+// As Wine lays a field out: the sign counts towards both precision and
+// width, the "0x" prefix towards neither, and '0' pads even with a precision.
 void PutField(Output& out, const Spec& spec, std::string_view sign, std::string_view prefix,
               std::string_view body) {
-  const int zeros = spec.precision > static_cast<int>(body.size())
-                        ? spec.precision - static_cast<int>(body.size())
-                        : 0;
-  const int used = static_cast<int>(sign.size() + prefix.size() + body.size()) + zeros;
+  const int length = static_cast<int>(sign.size() + body.size());
+  const int zeros = spec.precision > length ? spec.precision - length : 0;
+  const int used = length + zeros;
   const int pad = spec.width > used ? spec.width - used : 0;
-  const bool zero_pad = spec.zero && !spec.left && spec.precision < 0;
+  const bool zero_pad = spec.zero && !spec.left;
   if (!spec.left && !zero_pad) out.repeat(' ', pad);
   for (const char c : sign) out.put(c);
   for (const char c : prefix) out.put(c);
@@ -74,6 +78,10 @@ int Format(char* out_buffer, const char* format, va_list args) {
       out.put(*p);
       continue;
     }
+    if (p[1] == '%') {
+      out.put(*++p);
+      continue;
+    }
     Spec spec;
     for (++p;; ++p) {
       if (*p == '-') {
@@ -93,15 +101,14 @@ int Format(char* out_buffer, const char* format, va_list args) {
         spec.precision = std::min(spec.precision * 10 + (*p - '0'), 1024);
       }
     }
-    // 'l' and 'h' name 32- and 16-bit values; both arrive promoted to int.
-    bool is_short = false;
-    while (*p == 'l' || *p == 'h') is_short = *p++ == 'h';
+    // 'l' and 'h' change nothing for numbers (Wine prints "%hd" of 70000 as
+    // 70000): both arrive promoted to int.
+    while (*p == 'l' || *p == 'h') ++p;
     std::array<char, 24> digits{};
     switch (*p) {
       case 'd':
       case 'i': {
-        int value = va_arg(args, int);
-        if (is_short) value = static_cast<short>(value);
+        const int value = va_arg(args, int);
         const auto magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                          : static_cast<unsigned long long>(value);
         PutField(out, spec, value < 0 ? "-" : "", "", Digits(digits, magnitude, 10, false));
@@ -110,11 +117,9 @@ int Format(char* out_buffer, const char* format, va_list args) {
       case 'u':
       case 'x':
       case 'X': {
-        unsigned value = va_arg(args, unsigned);
-        if (is_short) value &= 0xFFFFu;
+        const unsigned value = va_arg(args, unsigned);
         const bool hex = *p != 'u';
-        const std::string_view prefix =
-            hex && spec.alternate && value != 0 ? (*p == 'X' ? "0X" : "0x") : "";
+        const std::string_view prefix = hex && spec.alternate ? (*p == 'X' ? "0X" : "0x") : "";
         PutField(out, spec, "", prefix, Digits(digits, value, hex ? 16 : 10, *p == 'X'));
         break;
       }
@@ -135,8 +140,10 @@ int Format(char* out_buffer, const char* format, va_list args) {
       case '\0':
         return out.finish();
       default:
-        // Not a conversion: the character stands for itself ("%%" gives "%").
-        out.put(*p);
+        // Not a conversion: an empty field, then the character is read again
+        // as text.
+        if (!spec.left) out.repeat(' ', spec.width);
+        --p;
         break;
     }
   }
@@ -152,7 +159,7 @@ int wsprintfA(LPSTR out, LPCSTR format, ...) {
   va_start(args, format);
   const int length = port::Format(out, format, args);
   va_end(args);
-  PORT_TRACE("wsprintfA(%s)", port::QuotedBytes({out, static_cast<std::size_t>(length)}).c_str());
+  PORT_TRACE("wsprintfA(%s)", port::QuotedBytes({out, std::strlen(out)}).c_str());
   return length;
 }
 

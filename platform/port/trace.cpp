@@ -90,6 +90,12 @@ const char* MessageName(UINT message) {
       return "WM_KEYDOWN";
     case WM_KEYUP:
       return "WM_KEYUP";
+    case WM_SYSKEYDOWN:
+      return "WM_SYSKEYDOWN";
+    case WM_SYSKEYUP:
+      return "WM_SYSKEYUP";
+    case WM_SYSCOMMAND:
+      return "WM_SYSCOMMAND";
     case WM_MOUSEMOVE:
       return "WM_MOUSEMOVE";
     case WM_LBUTTONDOWN:

@@ -1,6 +1,8 @@
 // Window classes, the one window and default processing.
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/port/host.h"
@@ -51,6 +53,18 @@ void Paint(HWND hwnd) {
   window->needs_paint = false;
 }
 
+// A name, or "#N" for a number passed in its place (MAKEINTRESOURCE, an atom).
+std::optional<std::string> Text(LPCSTR text) {
+  if (text == nullptr) return std::nullopt;
+  const auto value = reinterpret_cast<ULONG_PTR>(text);
+  if (value <= 0xFFFF) return "#" + std::to_string(value);
+  return std::string(text);
+}
+
+void RecordRegisterClass(const WNDCLASSA& wc) {
+  Calls().register_class.push_back({wc, Text(wc.lpszMenuName), Text(wc.lpszClassName)});
+}
+
 }  // namespace
 
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -73,7 +87,8 @@ BOOL DestroyLiveWindow(HWND hwnd) {
   for (HDC__& dc : state.dcs) {
     if (dc.window == hwnd) dc.window = nullptr;
   }
-  std::erase_if(state.queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  std::erase_if(state.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  std::erase_if(state.input, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
   host::DiscardWindow();
   state.window.reset();
   return TRUE;
@@ -87,6 +102,7 @@ using port::State;
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
   PORT_TRACE("RegisterClassA(\"%s\")",
              wc != nullptr && wc->lpszClassName != nullptr ? wc->lpszClassName : "");
+  if (port::trace_sink != nullptr && wc != nullptr) port::RecordRegisterClass(*wc);
   if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr) return 0;
   if (port::FindClass(wc->lpszClassName) != nullptr) return 0;
   auto& classes = State().classes;
@@ -103,10 +119,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   PORT_TRACE("CreateWindowExA(0x%X,\"%s\",\"%s\",0x%08X,%d,%d,%d,%d)", exStyle,
              className != nullptr ? className : "", windowName != nullptr ? windowName : "", style,
              x, y, width, height);
-  (void)parent;
-  (void)menu;
-  (void)instance;
-  (void)param;
+  if (port::trace_sink != nullptr) {
+    port::Calls().create_window.push_back({exStyle, port::Text(className), port::Text(windowName),
+                                           style, x, y, width, height, parent, menu, instance,
+                                           param});
+  }
   const port::WindowClass* cls = className != nullptr ? port::FindClass(className) : nullptr;
   if (cls == nullptr) return nullptr;
   int client_width = 0;
@@ -156,7 +173,6 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PORT_TRACE("DefWindowProcA(%s)", port::MessageName(msg));
-  (void)lParam;
   HWND__* window = LiveWindow(hwnd);
   if (window == nullptr) return 0;
   switch (msg) {
@@ -164,6 +180,15 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_CLOSE:
       port::DestroyLiveWindow(hwnd);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks to close, posted as Windows does. No other system key
+      // does anything here: there is no menu to enter.
+      if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)) != 0)
+        port::PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) port::SendToWindow(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case WM_PAINT:
       port::Paint(hwnd);

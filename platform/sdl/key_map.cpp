@@ -1,5 +1,9 @@
 #include "platform/sdl/key_map.h"
 
+#include <array>
+
+#include "platform/win32.h"
+
 namespace port::sdl {
 
 namespace {
@@ -13,101 +17,101 @@ unsigned Offset(unsigned base, SDL_Keycode key, SDL_Keycode first) {
 unsigned FromKeycode(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return Offset('A', key, SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return Offset('0', key, SDLK_0);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return Offset(0x70, key, SDLK_F1);
-  if (key >= SDLK_F13 && key <= SDLK_F24) return Offset(0x7C, key, SDLK_F13);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return Offset(0x61, key, SDLK_KP_1);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return Offset(VK_F1, key, SDLK_F1);
+  if (key >= SDLK_F13 && key <= SDLK_F24) return Offset(VK_F13, key, SDLK_F13);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return Offset(VK_NUMPAD1, key, SDLK_KP_1);
   switch (key) {
     case SDLK_BACKSPACE:
-      return 0x08;
+      return VK_BACK;
     case SDLK_TAB:
-      return 0x09;
+      return VK_TAB;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return 0x0D;
+      return VK_RETURN;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT:
-      return 0x10;
+      return VK_SHIFT;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
-      return 0x11;
+      return VK_CONTROL;
     case SDLK_LALT:
     case SDLK_RALT:
-      return 0x12;
+      return VK_MENU;
     case SDLK_PAUSE:
-      return 0x13;
+      return VK_PAUSE;
     case SDLK_CAPSLOCK:
-      return 0x14;
+      return VK_CAPITAL;
     case SDLK_ESCAPE:
-      return 0x1B;
+      return VK_ESCAPE;
     case SDLK_SPACE:
-      return 0x20;
+      return VK_SPACE;
     case SDLK_PAGEUP:
-      return 0x21;
+      return VK_PRIOR;
     case SDLK_PAGEDOWN:
-      return 0x22;
+      return VK_NEXT;
     case SDLK_END:
-      return 0x23;
+      return VK_END;
     case SDLK_HOME:
-      return 0x24;
+      return VK_HOME;
     case SDLK_LEFT:
-      return 0x25;
+      return VK_LEFT;
     case SDLK_UP:
-      return 0x26;
+      return VK_UP;
     case SDLK_RIGHT:
-      return 0x27;
+      return VK_RIGHT;
     case SDLK_DOWN:
-      return 0x28;
+      return VK_DOWN;
     case SDLK_PRINTSCREEN:
-      return 0x2C;
+      return VK_SNAPSHOT;
     case SDLK_INSERT:
-      return 0x2D;
+      return VK_INSERT;
     case SDLK_DELETE:
-      return 0x2E;
+      return VK_DELETE;
     case SDLK_LGUI:
-      return 0x5B;
+      return VK_LWIN;
     case SDLK_RGUI:
-      return 0x5C;
+      return VK_RWIN;
     case SDLK_APPLICATION:
-      return 0x5D;
+      return VK_APPS;
     case SDLK_KP_0:
-      return 0x60;
+      return VK_NUMPAD0;
     case SDLK_KP_MULTIPLY:
-      return 0x6A;
+      return VK_MULTIPLY;
     case SDLK_KP_PLUS:
-      return 0x6B;
+      return VK_ADD;
     case SDLK_KP_MINUS:
-      return 0x6D;
+      return VK_SUBTRACT;
     case SDLK_KP_PERIOD:
-      return 0x6E;
+      return VK_DECIMAL;
     case SDLK_KP_DIVIDE:
-      return 0x6F;
+      return VK_DIVIDE;
     case SDLK_NUMLOCKCLEAR:
-      return 0x90;
+      return VK_NUMLOCK;
     case SDLK_SCROLLLOCK:
-      return 0x91;
+      return VK_SCROLL;
     // The OEM codes a US layout gives these keys.
     case SDLK_SEMICOLON:
-      return 0xBA;
+      return VK_OEM_1;
     case SDLK_EQUALS:
-      return 0xBB;
+      return VK_OEM_PLUS;
     case SDLK_COMMA:
-      return 0xBC;
+      return VK_OEM_COMMA;
     case SDLK_MINUS:
-      return 0xBD;
+      return VK_OEM_MINUS;
     case SDLK_PERIOD:
-      return 0xBE;
+      return VK_OEM_PERIOD;
     case SDLK_SLASH:
-      return 0xBF;
+      return VK_OEM_2;
     case SDLK_BACKQUOTE:
-      return 0xC0;
+      return VK_OEM_3;
     case SDLK_LEFTBRACKET:
-      return 0xDB;
+      return VK_OEM_4;
     case SDLK_BACKSLASH:
-      return 0xDC;
+      return VK_OEM_5;
     case SDLK_RIGHTBRACKET:
-      return 0xDD;
+      return VK_OEM_6;
     case SDLK_QUOTE:
-      return 0xDE;
+      return VK_OEM_7;
     default:
       return kNone;
   }
@@ -160,7 +164,165 @@ SDL_Keycode UsKeycode(SDL_Scancode scancode) {
   }
 }
 
+// Set-1 codes of the letter places, A to Z.
+constexpr std::array<unsigned char, 26> kLetterScanCodes = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// F13 to F24 are not consecutive in set 1.
+constexpr std::array<unsigned char, 12> kF13ScanCodes = {0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
+                                                         0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76};
+
+constexpr PcScanCode Plain(unsigned code) {
+  return {code, false};
+}
+constexpr PcScanCode Extended(unsigned code) {
+  return {code, true};
+}
+
 }  // namespace
+
+PcScanCode ScanCode(SDL_Scancode s) {
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+    return Plain(kLetterScanCodes[static_cast<std::size_t>(s - SDL_SCANCODE_A)]);
+  // 1 to 9, then 0: 0x02 to 0x0B, in the same order as SDL's.
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0)
+    return Plain(0x02 + static_cast<unsigned>(s - SDL_SCANCODE_1));
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10)
+    return Plain(0x3B + static_cast<unsigned>(s - SDL_SCANCODE_F1));
+  if (s >= SDL_SCANCODE_F13 && s <= SDL_SCANCODE_F24)
+    return Plain(kF13ScanCodes[static_cast<std::size_t>(s - SDL_SCANCODE_F13)]);
+  switch (s) {
+    case SDL_SCANCODE_RETURN:
+      return Plain(0x1C);
+    case SDL_SCANCODE_ESCAPE:
+      return Plain(0x01);
+    case SDL_SCANCODE_BACKSPACE:
+      return Plain(0x0E);
+    case SDL_SCANCODE_TAB:
+      return Plain(0x0F);
+    case SDL_SCANCODE_SPACE:
+      return Plain(0x39);
+    case SDL_SCANCODE_MINUS:
+      return Plain(0x0C);
+    case SDL_SCANCODE_EQUALS:
+      return Plain(0x0D);
+    case SDL_SCANCODE_LEFTBRACKET:
+      return Plain(0x1A);
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return Plain(0x1B);
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+      return Plain(0x2B);
+    case SDL_SCANCODE_SEMICOLON:
+      return Plain(0x27);
+    case SDL_SCANCODE_APOSTROPHE:
+      return Plain(0x28);
+    case SDL_SCANCODE_GRAVE:
+      return Plain(0x29);
+    case SDL_SCANCODE_COMMA:
+      return Plain(0x33);
+    case SDL_SCANCODE_PERIOD:
+      return Plain(0x34);
+    case SDL_SCANCODE_SLASH:
+      return Plain(0x35);
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return Plain(0x56);
+    case SDL_SCANCODE_CAPSLOCK:
+      return Plain(0x3A);
+    case SDL_SCANCODE_F11:
+      return Plain(0x57);
+    case SDL_SCANCODE_F12:
+      return Plain(0x58);
+    case SDL_SCANCODE_PRINTSCREEN:
+      return Extended(0x37);
+    case SDL_SCANCODE_SCROLLLOCK:
+      return Plain(0x46);
+    // Pause sends E1 1D 45; Windows reports it as plain 0x45.
+    case SDL_SCANCODE_PAUSE:
+      return Plain(0x45);
+    case SDL_SCANCODE_INSERT:
+      return Extended(0x52);
+    case SDL_SCANCODE_HOME:
+      return Extended(0x47);
+    case SDL_SCANCODE_PAGEUP:
+      return Extended(0x49);
+    case SDL_SCANCODE_DELETE:
+      return Extended(0x53);
+    case SDL_SCANCODE_END:
+      return Extended(0x4F);
+    case SDL_SCANCODE_PAGEDOWN:
+      return Extended(0x51);
+    case SDL_SCANCODE_RIGHT:
+      return Extended(0x4D);
+    case SDL_SCANCODE_LEFT:
+      return Extended(0x4B);
+    case SDL_SCANCODE_DOWN:
+      return Extended(0x50);
+    case SDL_SCANCODE_UP:
+      return Extended(0x48);
+    // Num Lock shares 0x45 with Pause and is told apart by the extended bit.
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return Extended(0x45);
+    case SDL_SCANCODE_KP_DIVIDE:
+      return Extended(0x35);
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return Plain(0x37);
+    case SDL_SCANCODE_KP_MINUS:
+      return Plain(0x4A);
+    case SDL_SCANCODE_KP_PLUS:
+      return Plain(0x4E);
+    case SDL_SCANCODE_KP_ENTER:
+      return Extended(0x1C);
+    case SDL_SCANCODE_KP_1:
+      return Plain(0x4F);
+    case SDL_SCANCODE_KP_2:
+      return Plain(0x50);
+    case SDL_SCANCODE_KP_3:
+      return Plain(0x51);
+    case SDL_SCANCODE_KP_4:
+      return Plain(0x4B);
+    case SDL_SCANCODE_KP_5:
+      return Plain(0x4C);
+    case SDL_SCANCODE_KP_6:
+      return Plain(0x4D);
+    case SDL_SCANCODE_KP_7:
+      return Plain(0x47);
+    case SDL_SCANCODE_KP_8:
+      return Plain(0x48);
+    case SDL_SCANCODE_KP_9:
+      return Plain(0x49);
+    case SDL_SCANCODE_KP_0:
+      return Plain(0x52);
+    case SDL_SCANCODE_KP_PERIOD:
+      return Plain(0x53);
+    case SDL_SCANCODE_APPLICATION:
+      return Extended(0x5D);
+    case SDL_SCANCODE_LCTRL:
+      return Plain(0x1D);
+    case SDL_SCANCODE_LSHIFT:
+      return Plain(0x2A);
+    case SDL_SCANCODE_LALT:
+      return Plain(0x38);
+    case SDL_SCANCODE_LGUI:
+      return Extended(0x5B);
+    case SDL_SCANCODE_RCTRL:
+      return Extended(0x1D);
+    case SDL_SCANCODE_RSHIFT:
+      return Plain(0x36);
+    case SDL_SCANCODE_RALT:
+      return Extended(0x38);
+    case SDL_SCANCODE_RGUI:
+      return Extended(0x5C);
+    default:
+      return {};
+  }
+}
+
+port::host::Modifiers ModifiersOf(Uint16 mod) {
+  const bool alt_gr = (mod & KMOD_MODE) != 0;
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0 || alt_gr,
+          (mod & KMOD_ALT) != 0 || alt_gr};
+}
 
 unsigned VirtualKey(SDL_Keycode key, SDL_Scancode scancode) {
   const unsigned vk = FromKeycode(key);

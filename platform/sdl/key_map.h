@@ -1,7 +1,10 @@
-// Win32 virtual-key codes for SDL key events, as WM_KEYDOWN carries them in WPARAM.
+// Win32 virtual-key codes and PC scan codes for SDL key events, as a key
+// message carries them in WPARAM and LPARAM.
 #pragma once
 
 #include <SDL_keycode.h>
+
+#include "platform/port/host.h"
 
 namespace port::sdl {
 
@@ -10,5 +13,19 @@ namespace port::sdl {
 // US keyboard, which is what Windows falls back to for layouts whose letters
 // are not Latin. 0 when neither has a virtual-key code.
 unsigned VirtualKey(SDL_Keycode key, SDL_Scancode scancode);
+
+// The PC (set 1) scan code of a key's place, as Win32 puts it in bits 16-23
+// of a key message's lParam, and whether the key is one of the E0-prefixed
+// "extended" ones (bit 24). {0, false} for places a PC keyboard lacks.
+struct PcScanCode {
+  unsigned code = 0;
+  bool extended = false;
+  friend bool operator==(const PcScanCode&, const PcScanCode&) = default;
+};
+PcScanCode ScanCode(SDL_Scancode scancode);
+
+// Shift, Ctrl and Alt from SDL's modifier state; AltGr (KMOD_MODE, which SDL
+// reports for ISO_Level3_Shift on X11) counts as Ctrl+Alt, as on Windows.
+port::host::Modifiers ModifiersOf(Uint16 mod);
 
 }  // namespace port::sdl

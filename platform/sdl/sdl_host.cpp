@@ -3,9 +3,11 @@
 //
 // Implemented:
 //  [x] A window of the exact client size asked for, titled as given, not
-//      resizable; on X11 it sets Motif hints for move and close only, like
-//      WS_CAPTION|WS_SYSMENU. Openbox ignores them and still shows minimise
-//      and maximise.
+//      resizable. On X11 its Motif hints offer only move and close, and ask
+//      for border, title and window menu, like WS_CAPTION|WS_SYSMENU: icewm
+//      and fluxbox then show a close button only; openbox keeps its minimise
+//      and maximise buttons whatever the hints say (its client.c: "dont let
+//      mwm hints kill any buttons").
 //  [x] No display is a failure with one line on stderr. SDL is not let fall back
 //      to its "offscreen", "dummy" or "evdev" drivers, which show nothing, unless
 //      SDL_VIDEODRIVER names one (the explicit way to run with no screen).
@@ -14,7 +16,9 @@
 //      round trip for all), nothing for an unchanged frame; converts when the
 //      window surface is not XRGB8888; sends the whole surface again after an expose.
 //  [x] Input: left, right and middle buttons, motion, keys as virtual-key codes
-//      (key_map.h), the close box as Kind::Close (SDL_QUIT is never acted on).
+//      with their PC scan code, auto-repeat and Shift/Ctrl/Alt (AltGr as
+//      Ctrl+Alt) (key_map.h), the close box as Kind::Close (SDL_QUIT is never
+//      acted on).
 //  [x] Live cursor: on X11 asked of the server at the moment of the call
 //      (XQueryPointer). SDL's global state is a cache refreshed by XInput2 raw
 //      motion once pumped, and another client's pointer warp (xdotool's) makes
@@ -25,11 +29,16 @@
 //      when SDL drops the capture (focus taken by another window).
 //  [x] Showing maps the window itself and asks again while a window manager
 //      ignores the request, rather than SDL's unbounded wait for the map.
+//  [x] Whole-number scaling (display_scale.h): each program pixel an N x N
+//      square, pointer coordinates divided by N (rounded down, so also right
+//      outside the window while captured). N from SKIVORA_SCALE, else GDK_SCALE,
+//      else Xft.dpi on X11; on Wayland the compositor applies the output scale.
+//  [x] The window's icon (_NET_WM_ICON on X11) is the packaging icon.
 //  [x] SIGINT and SIGTERM keep their default action and end the process.
 //  [x] A lost X connection ends the process through Xlib's default handler; no
 //      SDL_Quit at exit, which could hang on a dead connection.
 // Not implemented:
-//  [ ] More than one window, resizing, maximising, DPI scaling.
+//  [ ] More than one window, resizing, maximising, fractional scaling.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
 //  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
 //  [ ] Capture on Wayland (SDL has none there); loss of a capture the X server
@@ -47,7 +56,9 @@
 #include <type_traits>
 
 #include "platform/port/host.h"
+#include "platform/sdl/display_scale.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/window_icon.h"
 
 namespace port::host {
 
@@ -64,6 +75,7 @@ struct SdlHost {
   bool captured = false;
   bool left_held = false;
   bool pointer_from_window = false;  // no global pointer position (Wayland)
+  int scale = 1;                     // device pixels per client pixel, each way
 #if SKIVORA_SDL_X11
   Display* x_display = nullptr;
   ::Window x_window = 0;
@@ -124,9 +136,27 @@ void SetHints() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 }
 
-const char* EnvOrUnset(const char* name) {
+// "DISPLAY=:5 could not be opened" or "DISPLAY is not set".
+std::string Tried(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr ? value : "(unset)";
+  if (value == nullptr || value[0] == '\0') return std::string(name) + " is not set";
+  return std::string(name) + "=" + value + " could not be opened";
+}
+
+// One line a user can act on: what was tried and what to do, in the words of
+// the variables they can set rather than SDL's driver names.
+void ReportNoDisplay(const char* asked_driver) {
+  if (asked_driver != nullptr && asked_driver[0] != '\0') {
+    std::fprintf(stderr,
+                 "skivora: no display to open the window on (SDL_VIDEODRIVER=%s: %s); unset "
+                 "SDL_VIDEODRIVER or name a video driver that works here\n",
+                 asked_driver, SDL_GetError());
+    return;
+  }
+  std::fprintf(stderr,
+               "skivora: no display to open the window on (%s, %s); start it from a desktop "
+               "session, or set DISPLAY or WAYLAND_DISPLAY to a running one, e.g. DISPLAY=:0\n",
+               Tried("DISPLAY").c_str(), Tried("WAYLAND_DISPLAY").c_str());
 }
 
 // "evdev" is the dummy driver with keyboard input from /dev/input.
@@ -162,7 +192,8 @@ bool StartVideo() {
   SetHints();
   // A driver the user names is taken as it is, "offscreen" included.
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (asked == nullptr || asked[0] == '\0') {
+  const std::string user_driver = asked != nullptr ? asked : "";
+  if (user_driver.empty()) {
     const std::string drivers = DriversThatShowSomething();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
@@ -173,8 +204,7 @@ bool StartVideo() {
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   SDL_SetMainReady();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "skivora: no display: %s (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
-                 SDL_GetError(), EnvOrUnset("DISPLAY"), EnvOrUnset("WAYLAND_DISPLAY"));
+    ReportNoDisplay(user_driver.c_str());
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -191,9 +221,48 @@ Point WindowPosition() {
   return p;
 }
 
+// The window's device pixels as the client pixels the program sees.
+Point ToClient(int device_x, int device_y) {
+  return {sdl::FloorDiv(device_x, state.scale), sdl::FloorDiv(device_y, state.scale)};
+}
+
+// A screen position with its offset from the client origin scaled down, so
+// that ScreenToClient on it gives client pixels.
+Point ToClientScreen(Point device, Point origin) {
+  const Point client = ToClient(device.x - origin.x, device.y - origin.y);
+  return {origin.x + client.x, origin.y + client.y};
+}
+
+// SKIVORA_SCALE when set, else what the desktop asks for.
+int ChooseScale() {
+  const char* asked = std::getenv("SKIVORA_SCALE");
+  if (asked != nullptr && asked[0] != '\0') {
+    if (const auto n = sdl::ParseScale(asked)) return *n;
+    std::fprintf(stderr, "skivora: SKIVORA_SCALE=%s is not a whole number from 1 to %d; ignored\n",
+                 asked, sdl::kMaxScale);
+  }
+#if SKIVORA_SDL_X11
+  if (state.x_display != nullptr)
+    return sdl::DesktopScale(std::getenv("GDK_SCALE"), XResourceManagerString(state.x_display));
+#endif
+  // A Wayland compositor shows SDL's 1x buffers at the output's scale itself.
+  return 1;
+}
+
+// Task bars and window lists show the icon the package installs, not a
+// generic one.
+void ShowOurIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(sdl::kWindowIconPixels), sdl::kWindowIconWidth,
+      sdl::kWindowIconHeight, 32, sdl::kWindowIconWidth * static_cast<int>(sizeof(std::uint32_t)),
+      SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 Modifiers CurrentModifiers() {
-  const SDL_Keymod mod = SDL_GetModState();
-  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0};
+  return sdl::ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
 }
 
 bool ToButton(Uint8 sdl_button, Button& out) {
@@ -266,7 +335,7 @@ void Translate(const SDL_Event& sdl, EventSink sink) {
       const bool down = sdl.type == SDL_MOUSEBUTTONDOWN;
       if (e.button == Button::Left) state.left_held = down;
       e.kind = down ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
-      e.at = {sdl.button.x, sdl.button.y};
+      e.at = ToClient(sdl.button.x, sdl.button.y);
       e.modifiers = CurrentModifiers();
       e.left_held = state.left_held;
       sink(e);
@@ -275,7 +344,7 @@ void Translate(const SDL_Event& sdl, EventSink sink) {
     case SDL_MOUSEMOTION:
       if (sdl.motion.windowID != state.window_id) return;
       e.kind = Event::Kind::Motion;
-      e.at = {sdl.motion.x, sdl.motion.y};
+      e.at = ToClient(sdl.motion.x, sdl.motion.y);
       e.modifiers = CurrentModifiers();
       e.left_held = (sdl.motion.state & SDL_BUTTON_LMASK) != 0;
       sink(e);
@@ -287,7 +356,11 @@ void Translate(const SDL_Event& sdl, EventSink sink) {
       if (key == 0) return;
       e.kind = sdl.type == SDL_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
       e.key = key;
-      e.modifiers = {(sdl.key.keysym.mod & KMOD_SHIFT) != 0, (sdl.key.keysym.mod & KMOD_CTRL) != 0};
+      const sdl::PcScanCode scan = sdl::ScanCode(sdl.key.keysym.scancode);
+      e.scan_code = scan.code;
+      e.extended = scan.extended;
+      e.repeat = sdl.type == SDL_KEYDOWN && sdl.key.repeat != 0;
+      e.modifiers = sdl::ModifiersOf(sdl.key.keysym.mod);
       e.left_held = state.left_held;
       sink(e);
       return;
@@ -329,10 +402,49 @@ void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
   SDL_FreeSurface(source);
 }
 
+// Each client pixel of `area` as an N x N square in `to` (XRGB8888), the
+// area's top-left corner going to (to_x, to_y).
+void EnlargeRows(const Surface& from, const Rect& area, int n, SDL_Surface& to, int to_x,
+                 int to_y) {
+  const bool lock = SDL_MUSTLOCK(&to);
+  if (lock && SDL_LockSurface(&to) != 0) return;
+  const auto width = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(n);
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto* first = static_cast<unsigned char*>(to.pixels) +
+                  static_cast<std::ptrdiff_t>(to_y + (y - area.top) * n) * to.pitch +
+                  static_cast<std::ptrdiff_t>(to_x) * 4;
+    auto* out = reinterpret_cast<std::uint32_t*>(first);
+    for (const std::uint32_t pixel : from.row(y).subspan(static_cast<std::size_t>(area.left),
+                                                         static_cast<std::size_t>(area.width())))
+      for (int i = 0; i < n; ++i) *out++ = pixel;
+    for (int k = 1; k < n; ++k)
+      std::memcpy(first + static_cast<std::ptrdiff_t>(k) * to.pitch, first,
+                  width * sizeof(std::uint32_t));
+  }
+  if (lock) SDL_UnlockSurface(&to);
+}
+
+// `area` scaled by N into the window surface at N times its place; through a
+// scratch surface, which SDL converts as it blits, for other layouts.
+void PresentScaled(const Surface& from, const Rect& area, int n, SDL_Surface& to) {
+  if (to.format->format == SDL_PIXELFORMAT_XRGB8888) {
+    EnlargeRows(from, area, n, to, area.left * n, area.top * n);
+    return;
+  }
+  SDL_Surface* scratch = SDL_CreateRGBSurfaceWithFormat(0, area.width() * n, area.height() * n, 32,
+                                                        SDL_PIXELFORMAT_XRGB8888);
+  if (scratch == nullptr) return;
+  EnlargeRows(from, area, n, *scratch, 0, 0);
+  SDL_SetSurfaceBlendMode(scratch, SDL_BLENDMODE_NONE);
+  SDL_Rect dst{area.left * n, area.top * n, scratch->w, scratch->h};
+  SDL_BlitSurface(scratch, nullptr, &to, &dst);
+  SDL_FreeSurface(scratch);
+}
+
 #if SKIVORA_SDL_X11
 // WS_CAPTION | WS_SYSMENU: a caption with the close box and nothing to
 // minimise or maximise with. Window managers that honour the Motif hints
-// take that from them; openbox does not.
+// take that from both fields, the functions offered and the decorations.
 void OfferOnlyMoveAndClose(Display* display, ::Window window) {
   constexpr unsigned long kHintFunctions = 1 << 0;
   constexpr unsigned long kHintDecorations = 1 << 1;
@@ -371,6 +483,12 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
     OfferOnlyMoveAndClose(info.info.x11.display, info.info.x11.window);
   }
 #endif
+  // The desktop's scale is known only once SDL reaches it; the window is not
+  // on screen yet, so growing it now is never seen.
+  state.scale = ChooseScale();
+  if (state.scale > 1)
+    SDL_SetWindowSize(state.window, client_width * state.scale, client_height * state.scale);
+  ShowOurIcon(state.window);
   return true;
 }
 
@@ -398,6 +516,7 @@ void DiscardWindow() {
   state.window_id = 0;
   state.window_surface = nullptr;
   state.left_held = false;
+  state.scale = 1;
 #if SKIVORA_SDL_X11
   state.show_pending = false;
 #endif
@@ -424,7 +543,7 @@ Point CursorPos() {
     unsigned int mask = 0;
     if (XQueryPointer(state.x_display, XDefaultRootWindow(state.x_display), &root, &child, &root_x,
                       &root_y, &window_x, &window_y, &mask) != 0)
-      return {root_x, root_y};
+      return ToClientScreen({root_x, root_y}, WindowPosition());
   }
 #endif
   Point p;
@@ -434,10 +553,10 @@ Point CursorPos() {
     // off again.
     SDL_GetMouseState(&p.x, &p.y);
     const Point origin = WindowPosition();
-    return {p.x + origin.x, p.y + origin.y};
+    return ToClientScreen({p.x + origin.x, p.y + origin.y}, origin);
   }
   SDL_GetGlobalMouseState(&p.x, &p.y);
-  return p;
+  return ToClientScreen(p, WindowPosition());
 }
 
 Point ClientOrigin() {
@@ -473,17 +592,21 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
     for (const Rect& r : changed) box = Union(box, r);
     changed = std::span(&box, 1);
   }
-  const Rect on_screen = Intersect(whole, Rect{0, 0, target->w, target->h});
+  const int n = state.scale;
+  const Rect on_screen = Intersect(whole, Rect{0, 0, target->w / n, target->h / n});
   std::array<SDL_Rect, kMaxPresentRects> rects{};
   int count = 0;
   for (const Rect& part : changed) {
     const Rect r = Intersect(part, on_screen);
     if (r.empty()) continue;
-    if (target->format->format == SDL_PIXELFORMAT_XRGB8888)
+    if (n > 1)
+      PresentScaled(surface, r, n, *target);
+    else if (target->format->format == SDL_PIXELFORMAT_XRGB8888)
       CopyRows(surface, r, *target);
     else
       ConvertRows(surface, r, *target);
-    rects[static_cast<std::size_t>(count++)] = {r.left, r.top, r.width(), r.height()};
+    rects[static_cast<std::size_t>(count++)] = {r.left * n, r.top * n, r.width() * n,
+                                                r.height() * n};
   }
   // One request per rectangle, then one round trip for all of them.
   if (count > 0) SDL_UpdateWindowSurfaceRects(state.window, rects.data(), count);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/port/call_record.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
 #include "platform/port/trace.h"
@@ -17,6 +18,7 @@
 
 namespace virtual_desktop {
 
+using port::host::Modifiers;
 using port::host::Point;
 
 struct Options {
@@ -41,19 +43,37 @@ void MoveCursor(std::uint32_t at_ms, Point screen);
 void MoveCursorInClient(std::uint32_t at_ms, Point client);
 void PressLeft(std::uint32_t at_ms);
 void ReleaseLeft(std::uint32_t at_ms);
-void Key(std::uint32_t at_ms, unsigned virtual_key, bool shift = false);
+// Keys by virtual-key code, with the PC scan code and extended flag a
+// keyboard would send for them (zero when a test does not care). The desktop
+// keeps which of Shift, Ctrl and Alt are held, from these keys, and reports
+// that with all input, as a real keyboard would.
+struct KeyPlace {
+  unsigned scan_code = 0;
+  bool extended = false;
+};
+void KeyDown(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});
+void KeyRepeat(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});  // auto-repeat
+void KeyUp(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});
+// A press and release of one key, with the modifier keys asked for pressed
+// before it and released after it.
+void Key(std::uint32_t at_ms, unsigned virtual_key, Modifiers modifiers = {});
 void CloseBox(std::uint32_t at_ms);
 void StealCapture(std::uint32_t at_ms);  // another client takes our pointer grab away
 void Call(std::uint32_t at_ms, std::function<void()> action);
 
-// Runs WinMain as the host's start-up code does and returns its result
+// Runs WinMain as the host's start-up code does, with the show command the
+// program is started with, and returns its result
 // (platform/virtual/virtual_main.cpp, linked with the program).
-int RunProgram();
+int RunProgram(int show_command = SW_SHOWNORMAL);
+// The instance handle RunProgram passes to WinMain.
+HINSTANCE ProgramInstance();
 
 // What happened.
 std::uint32_t Now();
 bool TimedOut();
 const std::vector<port::TracedCall>& Trace();
+// The arguments of the calls the trace names without them.
+const port::CallRecord& Calls();
 void ClearTrace();
 bool WindowOpen();
 bool WindowShown();

@@ -40,7 +40,7 @@ struct Desktop {
   Point client_size;
   Point cursor{0, 0};
   bool left_held = false;
-  bool shift_held = false;
+  port::host::Modifiers held;
   bool captured = false;
   int presents = 0;
   std::optional<port::Surface> screen;
@@ -85,7 +85,7 @@ void PointerEvent(Event::Kind kind) {
   e.kind = kind;
   e.at = ToClient(d.cursor);
   e.left_held = d.left_held;
-  e.modifiers.shift = d.shift_held;
+  e.modifiers = d.held;
   d.pending.push_back(e);
 }
 
@@ -137,18 +137,49 @@ void ReleaseLeft(std::uint32_t at_ms) {
   });
 }
 
-void Key(std::uint32_t at_ms, unsigned virtual_key, bool shift) {
-  Add(at_ms, [virtual_key, shift] {
-    Desktop& d = TheDesktop();
-    if (!d.window_shown) return;
-    Event e;
-    e.key = virtual_key;
-    e.modifiers.shift = shift;
-    e.kind = Event::Kind::KeyDown;
-    d.pending.push_back(e);
-    e.kind = Event::Kind::KeyUp;
-    d.pending.push_back(e);
-  });
+namespace {
+
+void KeyEvent(Event::Kind kind, unsigned virtual_key, KeyPlace place, bool repeat) {
+  Desktop& d = TheDesktop();
+  const bool down = kind == Event::Kind::KeyDown;
+  if (virtual_key == VK_SHIFT) d.held.shift = down;
+  if (virtual_key == VK_CONTROL) d.held.control = down;
+  if (virtual_key == VK_MENU) d.held.alt = down;
+  if (!d.window_shown) return;
+  Event e;
+  e.kind = kind;
+  e.key = virtual_key;
+  e.scan_code = place.scan_code;
+  e.extended = place.extended;
+  e.repeat = repeat;
+  e.modifiers = d.held;
+  e.left_held = d.left_held;
+  d.pending.push_back(e);
+}
+
+}  // namespace
+
+void KeyDown(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place) {
+  Add(at_ms, [=] { KeyEvent(Event::Kind::KeyDown, virtual_key, place, false); });
+}
+
+void KeyRepeat(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place) {
+  Add(at_ms, [=] { KeyEvent(Event::Kind::KeyDown, virtual_key, place, true); });
+}
+
+void KeyUp(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place) {
+  Add(at_ms, [=] { KeyEvent(Event::Kind::KeyUp, virtual_key, place, false); });
+}
+
+void Key(std::uint32_t at_ms, unsigned virtual_key, Modifiers modifiers) {
+  if (modifiers.shift) KeyDown(at_ms, VK_SHIFT);
+  if (modifiers.control) KeyDown(at_ms, VK_CONTROL);
+  if (modifiers.alt) KeyDown(at_ms, VK_MENU);
+  KeyDown(at_ms, virtual_key);
+  KeyUp(at_ms, virtual_key);
+  if (modifiers.alt) KeyUp(at_ms, VK_MENU);
+  if (modifiers.control) KeyUp(at_ms, VK_CONTROL);
+  if (modifiers.shift) KeyUp(at_ms, VK_SHIFT);
 }
 
 void CloseBox(std::uint32_t at_ms) {
@@ -184,6 +215,9 @@ bool TimedOut() {
 }
 const std::vector<port::TracedCall>& Trace() {
   return TheDesktop().trace;
+}
+const port::CallRecord& Calls() {
+  return port::Calls();
 }
 void ClearTrace() {
   TheDesktop().trace.clear();

@@ -8,10 +8,14 @@
 
 namespace virtual_desktop {
 
-int RunProgram() {
+HINSTANCE ProgramInstance() {
   static int module;  // any distinct address will do for the instance handle
+  return reinterpret_cast<HINSTANCE>(&module);
+}
+
+int RunProgram(int show_command) {
   std::string command_line;
-  return WinMain(reinterpret_cast<HINSTANCE>(&module), nullptr, command_line.data(), SW_SHOWNORMAL);
+  return WinMain(ProgramInstance(), nullptr, command_line.data(), show_command);
 }
 
 }  // namespace virtual_desktop

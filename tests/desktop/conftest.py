@@ -7,6 +7,7 @@ import pytest
 
 from .display import Display
 from .linux import LinuxLauncher
+from .wine import WineLauncher, WinePrefix
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -19,6 +20,11 @@ def pytest_addoption(parser):
     group.addoption("--wine-exe", default=os.environ.get(
         "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
         help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
+    group.addoption("--deb", default=os.environ.get("SKIVORA_DEB"),
+                    help="the .deb to test (default: scripts/package.sh builds it; SKIVORA_DEB)")
+    group.addoption("--zip", default=os.environ.get("SKIVORA_ZIP"),
+                    help="the Windows zip to test (default: scripts/package.sh builds it; "
+                         "SKIVORA_ZIP)")
     group.addoption("--compile-commands", default=os.environ.get("SKIVORA_COMPILE_COMMANDS"),
                     help="the build's compile_commands.json (default: beside --binary)")
     group.addoption("--soak-seconds", type=int,
@@ -54,6 +60,20 @@ def wine_exe(pytestconfig):
 @pytest.fixture
 def linux(linux_binary):
     return LinuxLauncher(linux_binary)
+
+
+@pytest.fixture(scope="session")
+def wine_prefix(tmp_path_factory):
+    """One Wine prefix for the whole run, made on first use (about 15 s)."""
+    prefix = WinePrefix(tmp_path_factory.mktemp("wine"))
+    yield prefix
+    prefix.close()
+
+
+@pytest.fixture(scope="session")
+def wine(wine_exe, wine_prefix):
+    """The Windows build under Wine, in the Japanese locale where one can be had."""
+    return WineLauncher(wine_exe, wine_prefix)
 
 
 @pytest.fixture

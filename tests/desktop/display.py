@@ -63,9 +63,11 @@ class Display:
         return f":{self.number}"
 
     def env(self, extra=None):
-        """The environment for a child on this display (no Wayland)."""
+        """The environment for a child on this display (no Wayland, and
+        no HiDPI scale from the desktop the tests run on)."""
         env = dict(os.environ)
-        env.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "SKIVORA_SCALE", "GDK_SCALE"):
+            env.pop(name, None)
         env["DISPLAY"] = self.name
         env.update(extra or {})
         return env

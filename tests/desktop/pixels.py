@@ -6,7 +6,9 @@ reference's.
 check_line: outside the text rows, the non-white pixels are exactly the line
 from (x1, y1) to (x2, y2) clipped to the client area, all in one colour that
 the line-colour generator produces.
-Both take rows of (r, g, b) tuples and return a list of problems, empty when
+check_frame: a whole drag frame, the text rows included: the status line's
+digits against GNU Unifont's glyphs, the text cells covering the line.
+All take rows of (r, g, b) tuples and return a list of problems, empty when
 the picture is right.
 """
 
@@ -129,4 +131,85 @@ def check_line(pixels, width, height, x1, y1, x2, y2):
         colour = colours.pop()
         if colour not in generator_colours(100000):
             problems.append(f"colour {colour} is none the line-colour generator makes")
+    return problems
+
+
+UNIFONT = "/usr/share/unifont/unifont.hex"
+TEXT_HEIGHT = 16
+
+
+@functools.lru_cache(maxsize=None)
+def unifont_ascii(path=UNIFONT):
+    """{char: 16 rows of 8-bit masks} for printable ASCII, from GNU Unifont,
+    the font the Linux build draws its text in."""
+    glyphs = {}
+    with open(path, encoding="ascii") as font:
+        for line in font:
+            code, _, bits = line.strip().partition(":")
+            if len(code) == 4 and 0x20 <= int(code, 16) < 0x7F and len(bits) == 32:
+                glyphs[chr(int(code, 16))] = [int(bits[i:i + 2], 16) for i in range(0, 32, 2)]
+    return glyphs
+
+
+def ascii_text(text, x, y):
+    """(box, ink) of an ASCII text drawn at (x, y) as the program draws it:
+    box is (left, top, right, bottom), its cells filled white; ink the set of
+    black pixels."""
+    glyphs = unifont_ascii()
+    ink = set()
+    for i, char in enumerate(text):
+        for row, mask in enumerate(glyphs[char]):
+            for column in range(8):
+                if mask & (0x80 >> column):
+                    ink.add((x + 8 * i + column, y + row))
+    return (x, y, x + 8 * len(text), y + TEXT_HEIGHT), ink
+
+
+def check_frame(pixels, width, height, x1, y1, x2, y2, status, instruction):
+    """A whole drag frame: the status line `status` exactly (digits and all)
+    on its white cells at (10, 10); the instruction line exactly as in
+    `instruction` (rows of a picture that shows it, the idle one); the
+    closed-form line everywhere else, in one generator colour, hidden where
+    the text's cells cover it; white besides."""
+    problems = []
+    status_box, status_ink = ascii_text(status, STATUS_X, TEXT_ROWS[0].start)
+    instruction_box = (STATUS_X, TEXT_ROWS[1].start, STATUS_X + INSTRUCTION_WIDTH,
+                       TEXT_ROWS[1].stop)
+
+    def inside(box, x, y):
+        return box[0] <= x < box[2] and box[1] <= y < box[3]
+
+    wrong_text = []
+    for y in range(status_box[1], min(status_box[3], height)):
+        for x in range(status_box[0], min(status_box[2], width)):
+            want = BLACK if (x, y) in status_ink else WHITE
+            if pixels[y][x] != want:
+                wrong_text.append((x, y))
+    if wrong_text:
+        problems.append(f'status line "{status}": {len(wrong_text)} pixels differ from its '
+                        f"glyphs on white [{describe(wrong_text)}]")
+    wrong_text = [(x, y) for y in range(instruction_box[1], instruction_box[3])
+                  for x in range(instruction_box[0], min(instruction_box[2], width))
+                  if pixels[y][x] != instruction[y][x]]
+    if wrong_text:
+        problems.append(f"instruction line: {len(wrong_text)} pixels differ from the idle "
+                        f"picture's [{describe(wrong_text)}]")
+
+    def covered(x, y):
+        return inside(status_box, x, y) or inside(instruction_box, x, y)
+
+    expected = {(x, y) for x, y in closed_form_line(x1, y1, x2, y2)
+                if 0 <= x < width and 0 <= y < height and not covered(x, y)}
+    drawn = {(x, y): pixels[y][x] for y in range(height) for x in range(width)
+             if not covered(x, y) and pixels[y][x] != WHITE}
+    if set(drawn) != expected:
+        problems.append(
+            f"line ({x1},{y1})-({x2},{y2}) outside the text cells: {len(expected)} pixels "
+            f"expected, {len(drawn)} drawn; extra [{describe(set(drawn) - expected)}], "
+            f"missing [{describe(expected - set(drawn))}]")
+    colours = set(drawn.values())
+    if len(colours) > 1:
+        problems.append(f"the line has {len(colours)} colours: {sorted(colours)[:4]}")
+    elif colours and colours.pop() not in generator_colours(100000):
+        problems.append("the line's colour is none the line-colour generator makes")
     return problems

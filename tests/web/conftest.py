@@ -23,6 +23,11 @@ import png_rgb  # noqa: E402
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
+def pytest_addoption(parser):
+    parser.addoption("--web-zip", default=None,
+                     help="the web zip to check (default: build/packages/skivora-*-web.zip)")
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}

@@ -1,0 +1,252 @@
+"""The Windows build under Wine: one prefix per test session, made once in a
+temporary folder, with a wineserver of its own whose pid we hold.
+
+  PYTHONPATH=tests python3 -m desktop.wine run EXE [ARGS...]
+      runs a Windows program in a throwaway prefix on a display of its own
+      (Xvfb, no window manager) and exits with its exit code; ctest's
+      emulator for the cross-built tests.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from .display import Display, poll
+from .program import Launcher
+
+# No Mono or Gecko (their installers would ask to download them) and no menu
+# entries written to the user's desktop.
+DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+BOOT_TIMEOUT = 180
+JAPANESE = "ja_JP.UTF-8"
+
+
+class WineError(RuntimeError):
+    pass
+
+
+def find_wine():
+    """(loader, server). The 64-bit loader: Debian's `wine` wrapper prefers a
+    32-bit one that may be missing and then prints hints on every start. The
+    server itself: Debian's wineserver wrapper forces -p0."""
+    loader = os.environ.get("WINE") or shutil.which("wine64")
+    if not loader and os.access("/usr/lib/wine/wine64", os.X_OK):
+        loader = "/usr/lib/wine/wine64"
+    loader = loader or shutil.which("wine")
+    if not loader:
+        raise WineError("no Wine found (Debian: apt-get install wine wine64)")
+    server = os.environ.get("WINESERVER")
+    if not server and os.access("/usr/lib/wine/wineserver64", os.X_OK):
+        server = "/usr/lib/wine/wineserver64"
+    server = server or shutil.which("wineserver")
+    if not server:
+        raise WineError("no wineserver found (Debian: apt-get install wine64)")
+    return loader, server
+
+
+def japanese_locale(workdir):
+    """The environment for a Japanese locale (Wine takes its code page from
+    it: ja_JP gives code page 932): the system's ja_JP.UTF-8 when it has one,
+    else one made in workdir from the locales package's sources, which needs
+    no root. None when neither is possible."""
+    env = {"LC_ALL": JAPANESE, "LANG": JAPANESE}
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    if any(name.lower().replace("-", "") == "ja_jp.utf8" for name in listed):
+        return env
+    locales = Path(workdir) / "locale"
+    locales.mkdir(parents=True, exist_ok=True)
+    made = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", str(locales / JAPANESE)],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if made.returncode != 0 or not (locales / JAPANESE).is_dir():
+        return None
+    return {**env, "LOCPATH": str(locales)}
+
+
+class WinePrefix:
+    """A prefix in a temporary folder and the wineserver that serves it.
+
+    The server is our own child (its pid is .server_pid) and persistent, so
+    each program starts in well under a second. Wine's desktop process binds
+    to the display it first meets, so when a program is started on another
+    Display the server is restarted, ending what still runs on the old one
+    (the prefix stays made)."""
+
+    def __init__(self, workdir=None):
+        self.loader, self.server_binary = find_wine()
+        self.workdir = Path(workdir or tempfile.mkdtemp(prefix="skivora-wine-"))
+        self.path = self.workdir / "prefix"
+        self.server = None
+        self.display = None
+        self.booted = False
+        self._locale = False
+
+    def variables(self):
+        """What a Wine process needs to run in this prefix, quietly."""
+        return {"WINEPREFIX": str(self.path), "WINEDEBUG": "-all",
+                "WINEDLLOVERRIDES": DLL_OVERRIDES}
+
+    def env(self, display=None, extra=None):
+        env = dict(display.env() if display is not None else os.environ)
+        env.update(self.variables())
+        env.update(extra or {})
+        return env
+
+    @property
+    def server_pid(self):
+        return self.server.pid if self.server is not None else None
+
+    def locale_env(self):
+        """The Japanese locale's environment (see japanese_locale), built once."""
+        if self._locale is False:
+            self._locale = japanese_locale(self.workdir)
+        return self._locale
+
+    def _start_server(self):
+        log = open(self.workdir / "wineserver.log", "ab")
+        with log:
+            self.server = subprocess.Popen([self.server_binary, "-f", "-p"], env=self.env(),
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        # A program started before the server listens would start a second one.
+        if not poll(lambda: self.server.poll() is not None or
+                    os.path.exists(f"/proc/{self.server.pid}/cwd/socket"), 10):
+            raise WineError("wineserver does not listen after 10 s")
+        if self.server.poll() is not None:
+            raise WineError(f"wineserver ended with status {self.server.returncode}: "
+                            f"{self._log('wineserver.log')}")
+
+    def _stop_server(self):
+        if self.server is None:
+            return
+        if self.server.poll() is None:
+            # Ends every process of this prefix, then the server itself.
+            subprocess.run([self.server_binary, "-k"], env=self.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                self.server.wait(30)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+        self.server = None
+        self.display = None
+
+    def _log(self, name):
+        try:
+            return (self.workdir / name).read_text(errors="replace")[-600:].strip()
+        except OSError:
+            return "(no log)"
+
+    def ready(self, display):
+        """Makes the prefix (once) and a server whose desktop is on display."""
+        if self.server is not None and self.display is display and self.server.poll() is None:
+            return
+        self._stop_server()
+        self.path.mkdir(parents=True, exist_ok=True)
+        self._start_server()
+        self.display = display
+        if self.booted:
+            return
+        with open(self.workdir / "wineboot.log", "wb") as log:
+            try:
+                booted = subprocess.run([self.loader, "wineboot", "-i"], env=self.env(display),
+                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                        timeout=BOOT_TIMEOUT)
+                failed = booted.returncode != 0
+            except subprocess.TimeoutExpired:
+                failed = True
+        if failed:
+            raise WineError(f"wineboot failed: {self._log('wineboot.log')}")
+        self.booted = True
+
+    def run(self, args, display, env=None, cwd=None, timeout=None, capture=False):
+        """Runs a Windows program to its end (subprocess.run's result); with
+        capture, its output is in the result's stdout and stderr."""
+        self.ready(display)
+        command = [self.loader, *map(str, args)]
+        if not capture:
+            return subprocess.run(command, env=self.env(display, env), cwd=cwd, timeout=timeout,
+                                  stdin=subprocess.DEVNULL)
+        # Files, not pipes: the Wine processes a program starts (services,
+        # the desktop) outlive it and would hold a pipe open.
+        with tempfile.TemporaryFile(dir=self.workdir) as out, \
+                tempfile.TemporaryFile(dir=self.workdir) as err:
+            done = subprocess.run(command, env=self.env(display, env), cwd=cwd, timeout=timeout,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            done.stdout, done.stderr = out.read(), err.read()
+        return done
+
+    def pids(self):
+        """The processes of this prefix (the server, services, explorer,
+        programs), found by the WINEPREFIX in their environment."""
+        mine = f"WINEPREFIX={self.path}".encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                environ = Path(f"/proc/{entry}/environ").read_bytes()
+            except OSError:
+                continue
+            if mine in environ.split(b"\0"):
+                found.append(int(entry))
+        return found
+
+    def close(self):
+        self._stop_server()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class WineLauncher(Launcher):
+    """skivora.exe (or another Windows program) under Wine in prefix, under the
+    Japanese locale where one can be had (.japanese says whether it was);
+    with cwd, started in that folder, as a double-click starts it in its own."""
+
+    def __init__(self, exe, prefix, japanese=True, cwd=None):
+        self.exe = os.path.realpath(exe)
+        self.prefix = prefix
+        self.japanese = prefix.locale_env() is not None if japanese else False
+        self.cwd = cwd
+
+    def command(self, args):
+        command = [self.prefix.loader, self.exe, *args]
+        # env becomes Wine, so the Program's pid stays the program's.
+        return ["env", "-C", str(self.cwd), *command] if self.cwd else command
+
+    def environment(self, display):
+        self.prefix.ready(display)
+        return {**self.prefix.variables(), **(self.prefix.locale_env() if self.japanese else {})}
+
+
+def main(argv):
+    if len(argv) < 2 or argv[0] != "run":
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    # ctest ends a test that runs too long with a signal: end the session too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    started = time.monotonic()
+    with WinePrefix() as prefix, Display(wm=None, size=(1024, 768),
+                                         workdir=prefix.workdir / "display") as display:
+        try:
+            prefix.ready(display)
+        except WineError as e:
+            print(f"wine: {e}", file=sys.stderr)
+            return 1
+        print(f"Wine session in {prefix.workdir} on display {display.name} "
+              f"({time.monotonic() - started:.1f} s)", flush=True)
+        return prefix.run(argv[1:], display).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
