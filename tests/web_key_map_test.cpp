@@ -6,13 +6,15 @@
 
 namespace {
 
+using port::web::PcScanCode;
+using port::web::ScanCode;
 using port::web::VirtualKey;
 
 struct KeyCase {
-  const char* name;
-  const char* key;   // KeyboardEvent.key
-  const char* code;  // KeyboardEvent.code
-  unsigned expected;
+  const char* name = nullptr;
+  const char* key = nullptr;   // KeyboardEvent.key
+  const char* code = nullptr;  // KeyboardEvent.code
+  unsigned expected = 0;
 };
 
 const KeyCase kKeyCases[] = {
@@ -76,6 +78,65 @@ const KeyCase kKeyCases[] = {
 TEST(WebKeyMap, VirtualKeys) {
   for (const KeyCase& c : kKeyCases) {
     EXPECT_EQ(VirtualKey(c.key, c.code), c.expected) << c.name;
+  }
+}
+
+struct ScanCase {
+  const char* code = nullptr;  // KeyboardEvent.code
+  PcScanCode expected;
+};
+
+// What a PC keyboard sends for each place, as Windows reports it in lParam:
+// the same codes the SDL host gives for the same places.
+const ScanCase kScanCases[] = {
+    {"Escape", {0x01, false}},
+    {"KeyX", {0x2D, false}},
+    {"KeyA", {0x1E, false}},
+    {"KeyQ", {0x10, false}},
+    {"KeyZ", {0x2C, false}},
+    {"Digit1", {0x02, false}},
+    {"Digit9", {0x0A, false}},
+    {"Digit0", {0x0B, false}},
+    {"F1", {0x3B, false}},
+    {"F9", {0x43, false}},
+    {"F10", {0x44, false}},
+    {"F11", {0x57, false}},
+    {"F12", {0x58, false}},
+    {"F13", {0x64, false}},
+    {"F24", {0x76, false}},
+    {"Space", {0x39, false}},
+    {"Enter", {0x1C, false}},
+    {"NumpadEnter", {0x1C, true}},
+    {"ShiftLeft", {0x2A, false}},
+    {"ShiftRight", {0x36, false}},
+    {"ControlLeft", {0x1D, false}},
+    {"ControlRight", {0x1D, true}},
+    {"AltLeft", {0x38, false}},
+    {"AltRight", {0x38, true}},
+    {"ArrowLeft", {0x4B, true}},
+    {"Numpad4", {0x4B, false}},
+    {"Delete", {0x53, true}},
+    {"NumpadDecimal", {0x53, false}},
+    {"NumLock", {0x45, true}},
+    {"Pause", {0x45, false}},
+    {"NumpadDivide", {0x35, true}},
+    {"Slash", {0x35, false}},
+    {"PrintScreen", {0x37, true}},
+    {"NumpadMultiply", {0x37, false}},
+    {"IntlBackslash", {0x56, false}},
+    {"MetaLeft", {0x5B, true}},
+    // Places a PC keyboard lacks, and names that are no place.
+    {"AudioVolumeUp", {}},
+    {"", {}},
+    {"Keya", {}},
+    {"F25", {}},
+};
+
+TEST(WebKeyMap, ScanCodes) {
+  for (const ScanCase& c : kScanCases) {
+    const PcScanCode got = ScanCode(c.code);
+    EXPECT_EQ(got, c.expected) << c.code << ": got " << std::hex << got.code << " extended "
+                               << got.extended;
   }
 }
 

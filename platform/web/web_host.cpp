@@ -13,7 +13,8 @@
 //      nothing for an unchanged frame. Every call counts a
 //      frame, read by the page as skivora.frames.
 //  [x] Input: left, right and middle buttons and motion as pointer events;
-//      keys as virtual-key codes (key_map.h) with Shift, Ctrl, Alt and repeat;
+//      keys as virtual-key codes (key_map.h) with the PC scan code of their
+//      place (KeyboardEvent.code), Shift, Ctrl, Alt and repeat;
 //      the page's close button as Kind::Close. The canvas takes focus on
 //      showing and on a press. The browser's default action is kept from the
 //      keys the program is handed, but Tab (leaving the canvas) and chords
@@ -29,8 +30,8 @@
 // Not implemented:
 //  [ ] More than one window, moving or resizing it.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
-//  [ ] Scan codes and the extended-key flag (KeyboardEvent has no set-1 codes;
-//      reported as 0).
+//  [ ] AltGr as Ctrl+Alt where the browser reports it as AltGraph alone
+//      (html5.h's key event has no getModifierState).
 //  [ ] A position for the cursor while it is outside the page and not
 //      captured: the page sees none, so the last one it saw stays.
 //  [ ] After the button is released under a capture the program still holds,
@@ -73,6 +74,9 @@ EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* key, void* /*user_d
   Event e;
   e.kind = event_type == EMSCRIPTEN_EVENT_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
   e.key = vk;
+  const web::PcScanCode scan = web::ScanCode(key->code);
+  e.scan_code = scan.code;
+  e.extended = scan.extended;
   e.repeat = e.kind == Event::Kind::KeyDown && key->repeat != 0;
   e.modifiers = FromFlags(key->shiftKey, key->ctrlKey, key->altKey);
   e.left_held = state.left_held;
