@@ -10,9 +10,9 @@ using port::host::sdl::Levels;
 using port::host::sdl::NearestLevels;
 
 struct Case {
-  const char* what;
-  std::uint32_t xrgb;
-  unsigned long red_top, green_top, blue_top;
+  const char* what = nullptr;
+  std::uint32_t xrgb = 0;
+  unsigned long red_top = 0, green_top = 0, blue_top = 0;
   Levels expected;
 };
 

@@ -57,11 +57,11 @@
 #if SKIVORA_SDL_X11
 #include <X11/Xatom.h>
 #endif
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
