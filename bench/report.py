@@ -6,8 +6,8 @@ OUT_DIR holds plot_line.json and frame.json (Google Benchmark), and side/
 from bench/side_by_side.py (summary.tsv, raw.tsv, latency.tsv, gdi.txt).
 
 The page's own part sits between "<!-- BEGIN native -->" and
-"<!-- END native -->"; any other part marked the same way ("<!-- BEGIN web
--->" ... "<!-- END web -->", written by another script) is kept as it was.
+"<!-- END native -->"; any other part marked so, or as "<!-- NAME:start -->"
+... "<!-- NAME:end -->" (bench/web_bench.py's), is kept as it was.
 """
 import json, os, re, statistics, sys
 from pathlib import Path
@@ -337,12 +337,14 @@ if moved:
         w(f"- {k}: {f(a)} → {f(b)}")
 
 # Parts of the page that other scripts write are kept, in their order.
-MARKED = re.compile(r"^<!-- BEGIN (\S+) -->\n.*?^<!-- END \1 -->\n", re.M | re.S)
+MARKED = re.compile(r"^<!-- (?:BEGIN (\S+)|(\S+):start) -->\n.*?"
+                    r"^<!-- (?:END \1|\2:end) -->\n?", re.M | re.S)
 try:
     before = Path(page).read_text()
 except OSError:
     before = ""
-others = [m.group(0) for m in MARKED.finditer(before) if m.group(1) != "native"]
+others = [m.group(0).rstrip("\n") + "\n" for m in MARKED.finditer(before)
+          if m.group(1) != "native"]
 text = ("# Benchmarks\n\n<!-- BEGIN native -->\n" + "\n".join(lines) + "\n<!-- END native -->\n"
         + "".join("\n" + o for o in others))
 Path(page).write_text(text)

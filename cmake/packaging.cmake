@@ -6,6 +6,10 @@ if(NOT TARGET skivora)
   message(STATUS "No skivora executable in this build: nothing to install or package")
   return()
 endif()
+# The page is a folder for a web server: scripts/package.sh web zips it.
+if(EMSCRIPTEN)
+  return()
+endif()
 
 set(SKIVORA_PACKAGE_MAINTAINER "Skivora developers <skivora@example.org>"
     CACHE STRING "Maintainer named in the Debian package")

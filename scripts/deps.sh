@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing Skivora needs on Debian 12.
-# usage: scripts/deps.sh [run|package|test]   (run: enough to build and start
-# it; package: enough to build the release packages; test: everything)
+# usage: scripts/deps.sh [run|package|test|web]   (run: enough to build and
+# start it; package: enough to build the release packages; web: enough to
+# build the browser page; test: everything)
 set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libx11-dev unifont
+  libsdl2-dev libx11-dev libxi-dev unifont
   # the window icon is decoded from its PNG while building
   libpng-dev
 )
@@ -36,6 +37,14 @@ package_packages=(
   # Info-ZIP, which writes the zip with nothing of the build machine in it
   zip
 )
+# The browser page: Emscripten (its optimiser runs under node with acorn) and
+# zip for its package; its tests drive Chromium through WebDriver.
+web_packages=(
+  emscripten node-acorn zip
+)
+web_test_packages=(
+  chromium chromium-driver python3-selenium python3-pytest
+)
 package_test_packages=(
   desktop-file-utils librsvg2-bin unzip wine wine64
   # the AppStream check, and man to render the manual page
@@ -44,8 +53,12 @@ package_test_packages=(
 
 packages=("${run_packages[@]}")
 case ${1:-test} in
-  package) packages+=("${package_packages[@]}") ;;
-  test) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_test_packages[@]}") ;;
+  package) packages+=("${package_packages[@]}" "${web_packages[@]}") ;;
+  web) packages+=("${web_packages[@]}") ;;
+  test)
+    packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_test_packages[@]}"
+      "${web_packages[@]}" "${web_test_packages[@]}")
+    ;;
 esac
 
 missing=()

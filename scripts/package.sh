@@ -2,8 +2,9 @@
 # Builds the release packages into build/packages/:
 #   skivora_<version>_<arch>.deb   the Linux program, for Debian 12
 #   skivora-<version>-win64.zip    the Windows program, cross-built with mingw-w64
+#   skivora-<version>-web.zip      the browser page: one folder for any static web host
 # and runs lintian on the .deb.
-# usage: scripts/package.sh [deb] [zip]   (no argument: both)
+# usage: scripts/package.sh [deb] [zip] [web]   (no argument: deb and zip)
 # JOBS=N limits the parallel build; SOURCE_DATE_EPOCH, when set, is the time
 # stamped into the packages (else the last commit's time).
 set -euo pipefail
@@ -57,8 +58,25 @@ for kind in "${kinds[@]}"; do
       echo "== Windows zip"
       build_and_pack windows-cross build/package-windows 'skivora-*-win64.zip'
       ;;
+    web)
+      echo "== web page zip"
+      dir=build/package-web
+      cmake --preset web -B "$dir"
+      cmake --build "$dir" -j "$jobs"
+      version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+      name=skivora-$version-web
+      rm -rf "${dir:?}/$name" "$out/$name.zip"
+      mkdir "$dir/$name"
+      cp "$dir"/index.html "$dir"/skivora.js LICENSE THIRD_PARTY_NOTICES.md "$dir/$name/"
+      # A build without the embedded WebAssembly has it beside the script.
+      if [ -f "$dir/skivora.wasm" ]; then cp "$dir/skivora.wasm" "$dir/$name/"; fi
+      # The same bytes from the same commit: the commit's time on every
+      # entry, in a fixed order, no extra attributes.
+      find "$dir/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+      (cd "$dir" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q "../packages/$name.zip" -@)
+      ;;
     *)
-      echo "usage: $0 [deb] [zip]" >&2
+      echo "usage: $0 [deb] [zip] [web]" >&2
       exit 2
       ;;
   esac

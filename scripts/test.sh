@@ -23,6 +23,14 @@ done
 desktop=(/usr/bin/python3 -m pytest tests/desktop --binary build/linux/skivora)
 echo "== end to end (Linux), window-system faults, hardened build"
 "${desktop[@]}" -m "not timing and not wine and not package" -n "$((jobs < 6 ? jobs : 6))"
+echo "== web page (Emscripten build in headless Chromium, against the linux preset's frames)"
+cmake --preset web
+cmake --build --preset web -j "$jobs"
+# The other way to ship it, the .wasm beside the script: what the page says
+# when opened from disk.
+cmake --preset web -B build/web-separate -DSKIVORA_WEB_SINGLE_FILE=OFF
+cmake --build build/web-separate -j "$jobs"
+/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
 echo "== reliability: timing checks and the soak, one at a time; fuzzing"
 "${desktop[@]}" -m "timing and not wine and not package" --soak-seconds 120
 bash fuzz/run.sh 60
@@ -32,9 +40,12 @@ cmake --preset windows-cross
 cmake --build --preset windows-cross -j "$jobs"
 ctest --preset windows-cross
 echo "== end to end (Windows build under Wine)"
-/usr/bin/python3 -m pytest tests/desktop/test_wine_e2e.py --wine-exe build/windows-cross/skivora.exe
+"${desktop[@]}" -m "wine and not package" --wine-exe build/windows-cross/skivora.exe
 
 echo "== release packages (.deb installed and removed on this machine, zip under Wine, both built twice)"
 bash scripts/package.sh
 /usr/bin/python3 -m pytest tests/desktop/test_packages.py \
   --deb build/packages/skivora_*.deb --zip build/packages/skivora-*-win64.zip
+bash scripts/package.sh web
+/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web/test_web_zip.py \
+  --web-zip build/packages/skivora-*-web.zip

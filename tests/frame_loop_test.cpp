@@ -359,7 +359,7 @@ TEST_F(FrameLoopTest, OtherKeysKeepItRunning) {
 TEST_F(FrameLoopTest, KeyTableEndsAsOnWindows) {
   using virtual_desktop::Modifiers;
   const struct {
-    const char* name;
+    const char* name = nullptr;
     Modifiers modifiers;
   } combos[] = {
       {"plain", {}},

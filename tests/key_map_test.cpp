@@ -100,7 +100,7 @@ TEST(KeyMap, FunctionKeysAreConsecutiveFromF1) {
 }
 
 struct ScanCase {
-  SDL_Scancode place;
+  SDL_Scancode place = SDL_SCANCODE_UNKNOWN;
   PcScanCode expected;
 };
 
@@ -147,7 +147,7 @@ TEST(KeyMap, EveryLetterAndDigitPlaceHasItsOwnScanCode) {
 
 TEST(KeyMap, ModifiersAsWindowsCountsThem) {
   const struct {
-    Uint16 mod;
+    Uint16 mod = KMOD_NONE;
     Modifiers expected;
   } cases[] = {
       {KMOD_NONE, {}},

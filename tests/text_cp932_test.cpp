@@ -279,5 +279,37 @@ TEST(TextCp932Font, TableIsSortedAndCoversPrintableAscii) {
   }
 }
 
+// Code page 932, not Shift_JIS: the extensions Windows has and other C
+// libraries decode differently or not at all.
+TEST(TextCp932Font, DecodesCodePage932Extensions) {
+  struct Case {
+    const char* name;
+    std::uint16_t bytes;
+    char32_t code;
+  };
+  const Case cases[] = {
+      {"ASCII A", 0x41, U'A'},
+      {"backslash stays ASCII", 0x5C, U'\\'},
+      {"half-width katakana u", 0xB3, U'\uFF73'},
+      {"fullwidth tilde (Shift_JIS: wave dash)", 0x8160, U'\uFF5E'},
+      {"fullwidth minus (Shift_JIS: minus sign)", 0x817C, U'\uFF0D'},
+      {"NEC row 13: circled one", 0x8740, U'\u2460'},
+      {"IBM extension: small roman one", 0xFA40, U'\u2170'},
+      {"kanji i (move)", 0x88DA, U'\u79FB'},
+  };
+  const auto table = Cp932Decoding();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto it = std::ranges::lower_bound(table, c.bytes, {}, &Cp932Mapping::bytes);
+    ASSERT_TRUE(it != table.end() && it->bytes == c.bytes);
+    EXPECT_EQ(static_cast<unsigned>(it->code), static_cast<unsigned>(c.code));
+  }
+  for (const std::uint16_t undecodable :
+       std::initializer_list<std::uint16_t>{0x80, 0xA0, 0x8540, 0x8841}) {
+    EXPECT_FALSE(std::ranges::binary_search(table, undecodable, {}, &Cp932Mapping::bytes))
+        << std::hex << undecodable;
+  }
+}
+
 }  // namespace
 }  // namespace port

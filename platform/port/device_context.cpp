@@ -63,8 +63,8 @@ HWND__* Target(HDC hdc) {
 }  // namespace
 
 int OutstandingDCs() {
-  return static_cast<int>(
-      std::ranges::count_if(State().dcs, [](const HDC__& dc) { return dc.window != nullptr; }));
+  return static_cast<int>(std::count_if(State().dcs.begin(), State().dcs.end(),
+                                        [](const HDC__& dc) { return dc.window != nullptr; }));
 }
 
 HDC AcquireDC(HWND hwnd) {

@@ -1,6 +1,8 @@
 // Build-time tool: cuts the glyphs that code page 932 can reach out of GNU
 // Unifont and writes them as a C++ table sorted by code point, so the program
-// reads no font file when it runs.
+// reads no font file when it runs. It writes the code page's decoding too, as
+// glibc's iconv has it: C libraries differ on CP932 (musl has none), and every
+// build must draw the same.
 // usage: skivora_glyphgen unifont.hex unifont_jp.hex OUT.cpp
 #include <iconv.h>
 
@@ -10,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,9 +111,13 @@ int main(int argc, char** argv) {
   // The Japanese variant draws kanji and kana in the Japanese style; it
   // matches plain Unifont elsewhere, which stays as the fallback.
   HexFont glyphs;
+  std::vector<std::pair<unsigned, char32_t>> decoding;  // bytes as a number, sorted
   for (const std::string& bytes : Cp932Characters()) {
     const auto code = Decode(cd, bytes);
     if (!code) continue;
+    unsigned key = 0;
+    for (const char b : bytes) key = key << 8 | static_cast<unsigned char>(b);
+    decoding.emplace_back(key, *code);
     if (const auto jp = unifont_jp->find(*code); jp != unifont_jp->end()) {
       glyphs[*code] = jp->second;
     } else if (const auto plain = unifont->find(*code); plain != unifont->end()) {
@@ -134,9 +141,14 @@ int main(int argc, char** argv) {
       std::fprintf(out, "%s0x%04X", row ? "," : "", Row(bits, row));
     std::fprintf(out, "}}},\n");
   }
+  std::fprintf(out, "};\n\nconstexpr Cp932Mapping kCp932[] = {\n");
+  for (const auto& [key, code] : decoding)
+    std::fprintf(out, "    {0x%04X, 0x%04X},\n", key, static_cast<unsigned>(code));
   std::fprintf(out,
                "};\n\n}  // namespace\n\n"
-               "std::span<const Glyph> SystemFont() { return kGlyphs; }\n\n}  // namespace port\n");
+               "std::span<const Glyph> SystemFont() { return kGlyphs; }\n"
+               "std::span<const Cp932Mapping> Cp932Decoding() { return kCp932; }\n\n"
+               "}  // namespace port\n");
   if (std::fclose(out) != 0) {
     std::perror(argv[3]);
     std::remove(argv[3]);  // so the next build tries again

@@ -150,8 +150,8 @@ bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
 }
 
 bool TakeFirst(std::deque<MSG>& queue, MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
-  const auto it =
-      std::ranges::find_if(queue, [&](const MSG& m) { return Matches(m, hwnd, first, last); });
+  const auto it = std::find_if(queue.begin(), queue.end(),
+                               [&](const MSG& m) { return Matches(m, hwnd, first, last); });
   if (it == queue.end()) return false;
   if (msg != nullptr) *msg = *it;
   if ((remove & PM_REMOVE) != 0) queue.erase(it);
@@ -172,7 +172,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
   if (port::trace_sink != nullptr) {
     auto& kinds = port::Calls().peek_message;
     const port::PeekMessageCall call{msg != nullptr, hwnd, filterMin, filterMax, removeMsg};
-    if (std::ranges::find(kinds, call) == kinds.end()) kinds.push_back(call);
+    if (std::find(kinds.begin(), kinds.end(), call) == kinds.end()) kinds.push_back(call);
   }
   port::host::PumpEvents(port::Enqueue);
   port::PortState& state = State();

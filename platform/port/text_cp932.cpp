@@ -1,11 +1,10 @@
 // Code page 932 text in the compiled-in font. Bytes are split into characters
 // by the lead-byte rules alone, so a cell's width follows its byte count: a
 // lead byte followed by a trail byte is one 16 px cell, anything else one
-// 8 px cell. Each character is decoded with iconv on its own, so a bad one
-// costs only its own cell, which then shows a replacement box.
+// 8 px cell. Each character is decoded on its own, from the table generated
+// with the glyphs, so a bad one costs only its own cell, which then shows a
+// replacement box.
 #include "platform/port/text_cp932.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <climits>
@@ -31,42 +30,21 @@ std::size_t CharLength(std::span<const char> text, std::size_t i) {
              : 1;
 }
 
-class Cp932Decoder {
- public:
-  Cp932Decoder() : cd_(iconv_open("UTF-32LE", "CP932")) {}
-  ~Cp932Decoder() {
-    if (cd_ != kInvalid) iconv_close(cd_);
-  }
-  Cp932Decoder(const Cp932Decoder&) = delete;
-  Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-
-  // The one code point that `bytes` stand for, or nullopt.
-  std::optional<char32_t> Decode(std::span<const char> bytes) {
-    if (cd_ == kInvalid) return std::nullopt;
-    char in[2];
-    unsigned char out[4];
-    std::ranges::copy(bytes, in);
-    char* in_ptr = in;
-    char* out_ptr = reinterpret_cast<char*>(out);
-    std::size_t in_left = bytes.size();
-    std::size_t out_left = sizeof out;
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      return std::nullopt;
-    }
-    if (in_left != 0 || out_left != 0) return std::nullopt;
-    return static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
-           static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
-  }
-
- private:
-  static inline const auto kInvalid = reinterpret_cast<iconv_t>(-1);
-  iconv_t cd_;
-};
+// The one code point that `bytes` stand for, or nullopt.
+std::optional<char32_t> Decode(std::span<const char> bytes) {
+  unsigned key = 0;
+  for (const char b : bytes) key = key << 8 | static_cast<unsigned char>(b);
+  const auto table = Cp932Decoding();
+  const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                   [](const Cp932Mapping& m, unsigned k) { return m.bytes < k; });
+  if (it == table.end() || it->bytes != key) return std::nullopt;
+  return it->code;
+}
 
 const Glyph* FindGlyph(char32_t code) {
   const auto font = SystemFont();
-  const auto it = std::ranges::lower_bound(font, code, {}, &Glyph::code);
+  const auto it = std::lower_bound(font.begin(), font.end(), code,
+                                   [](const Glyph& g, char32_t c) { return g.code < c; });
   return it != font.end() && it->code == code ? &*it : nullptr;
 }
 
@@ -83,9 +61,8 @@ constexpr auto kNarrowBox = BoxRows(kNarrowCell);
 constexpr auto kWideBox = BoxRows(kWideCell);
 
 // The rows to draw in a cell of `cell_width`, leftmost column in bit 15.
-std::array<std::uint16_t, kFontHeight> CellRows(Cp932Decoder& decoder, std::span<const char> bytes,
-                                                int cell_width) {
-  const auto code = decoder.Decode(bytes);
+std::array<std::uint16_t, kFontHeight> CellRows(std::span<const char> bytes, int cell_width) {
+  const auto code = Decode(bytes);
   const Glyph* glyph = code ? FindGlyph(*code) : nullptr;
   if (!glyph) return cell_width == kWideCell ? kWideBox : kNarrowBox;
   auto rows = glyph->rows;
@@ -100,8 +77,7 @@ std::array<std::uint16_t, kFontHeight> CellRows(Cp932Decoder& decoder, std::span
 // characters are drawn every frame. Direct-mapped by the character's bytes.
 class CellCache {
  public:
-  const std::array<std::uint16_t, kFontHeight>& Rows(Cp932Decoder& decoder,
-                                                     std::span<const char> bytes, int cell_width) {
+  const std::array<std::uint16_t, kFontHeight>& Rows(std::span<const char> bytes, int cell_width) {
     const auto first = static_cast<unsigned char>(bytes[0]);
     const std::uint32_t key = bytes.size() == 2
                                   ? 0x10000u | static_cast<std::uint32_t>(first) << 8 |
@@ -109,7 +85,7 @@ class CellCache {
                                   : first;
     Entry& e = entries_[(key ^ (key >> 8)) % entries_.size()];
     if (e.key != key) {
-      e.rows = CellRows(decoder, bytes, cell_width);
+      e.rows = CellRows(bytes, cell_width);
       e.key = key;
     }
     return e.rows;
@@ -197,7 +173,6 @@ int MeasureTextCp932(std::span<const char> text) {
 
 int DrawTextCp932(Surface& surface, int x, int y, std::span<const char> text, std::uint32_t ink,
                   std::uint32_t paper) {
-  static Cp932Decoder decoder;
   static CellCache cells;
   const bool rows_visible = y < surface.height() && y > -kFontHeight;
   long long pen = x;
@@ -205,8 +180,8 @@ int DrawTextCp932(Surface& surface, int x, int y, std::span<const char> text, st
     const std::size_t length = CharLength(text, i);
     const int cell_width = length == 2 ? kWideCell : kNarrowCell;
     if (rows_visible && pen < surface.width() && pen + cell_width > 0) {
-      DrawCell(surface, pen, y, cell_width,
-               cells.Rows(decoder, text.subspan(i, length), cell_width), ink, paper);
+      DrawCell(surface, pen, y, cell_width, cells.Rows(text.subspan(i, length), cell_width), ink,
+               paper);
     }
     pen += cell_width;
     i += length;

@@ -35,4 +35,14 @@ struct Glyph {
 // Every glyph code page 932 can reach, sorted by code point (generated).
 std::span<const Glyph> SystemFont();
 
+// One character of code page 932: its bytes as a number (lead byte high for a
+// double-byte one) and the code point it stands for.
+struct Cp932Mapping {
+  std::uint16_t bytes;
+  char32_t code;
+};
+
+// Every character code page 932 decodes, sorted by bytes (generated).
+std::span<const Cp932Mapping> Cp932Decoding();
+
 }  // namespace port

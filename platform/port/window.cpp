@@ -21,7 +21,7 @@ constexpr int kCaption = 19;
 constexpr int kDefaultSize = 400;
 
 bool SameClassName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
@@ -29,8 +29,8 @@ bool SameClassName(std::string_view a, std::string_view b) {
 
 const WindowClass* FindClass(std::string_view name) {
   const auto& classes = State().classes;
-  const auto it = std::ranges::find_if(
-      classes, [&](const WindowClass& c) { return SameClassName(c.name, name); });
+  const auto it = std::find_if(classes.begin(), classes.end(),
+                               [&](const WindowClass& c) { return SameClassName(c.name, name); });
   return it == classes.end() ? nullptr : &*it;
 }
 

@@ -15,7 +15,6 @@ import re
 import shutil
 import struct
 import subprocess
-import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 from pathlib import Path
@@ -23,7 +22,7 @@ from pathlib import Path
 import pytest
 
 from .linux import LinuxLauncher
-from .program import Launcher
+from .wine import WineLauncher
 
 pytestmark = pytest.mark.package
 
@@ -450,56 +449,12 @@ def drawn_by_wine(picture):
     return problems
 
 
-class UnpackedExeLauncher(Launcher):
-    """skivora.exe started from its unpacked folder, as a double-click
-    does, in a Wine prefix of the test's own. (Until the harness has its
-    Wine launcher.)"""
-
-    def __init__(self, folder, prefix):
-        self.folder, self.prefix = Path(folder), Path(prefix)
-        self.wine = shutil.which("wine64") or "/usr/lib/wine/wine64"
-
-    def command(self, args):
-        return ["sh", "-c", f'cd "$1" && exec "$2" skivora.exe', "sh", str(self.folder),
-                self.wine, *args]
-
-    def environment(self, display):
-        return {"WINEPREFIX": str(self.prefix), "WINEDEBUG": "-all",
-                # No Mono or Gecko installers, no menu entries on this desktop.
-                "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
-
-
-@pytest.fixture
-def wine_prefix(display):
-    """A fresh prefix, booted on the display its programs will use (Wine's
-    desktop process, which windows go through, stays on that one)."""
-    prefix = Path(tempfile.mkdtemp(prefix="skivora-zip-wine-"))
-    env = display.env({"WINEPREFIX": str(prefix), "WINEDEBUG": "-all",
-                       "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"})
-    wineserver = ("/usr/lib/wine/wineserver64" if os.access("/usr/lib/wine/wineserver64", os.X_OK)
-                  else shutil.which("wineserver"))
-    wine = shutil.which("wine64") or "/usr/lib/wine/wine64"
-    # One server for the module, so the program starts in well under a second.
-    # Output to files: Wine's own processes outlive wineboot and would hold
-    # pipes open.
-    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
-             "stderr": subprocess.DEVNULL}
-    subprocess.run([wineserver, "-p"], env=env, check=True, **quiet)
-    log = prefix.parent / f"{prefix.name}-wineboot.log"
-    with open(log, "wb") as out:
-        boot = subprocess.run([wine, "wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
-                              stdout=out, stderr=subprocess.STDOUT, timeout=300)
-    assert boot.returncode == 0, f"wineboot: {log.read_text(errors='replace')[-500:]}"
-    yield prefix
-    subprocess.run([wineserver, "-k"], env=env, **quiet)
-    shutil.rmtree(prefix, ignore_errors=True)
-    log.unlink(missing_ok=True)
-
-
 @pytest.mark.wine
 def test_exe_under_wine_opens_its_window_and_ends_with_escape(unpacked, wine_prefix, display,
                                                                start):
-    program = start(UnpackedExeLauncher(unpacked, wine_prefix), display, stats=False, timeout=30)
+    # Started from its unpacked folder, as a double-click does.
+    launcher = WineLauncher(unpacked / "skivora.exe", wine_prefix, japanese=False, cwd=unpacked)
+    program = start(launcher, display, stats=False, timeout=30)
     program.expect_picture("skivora.exe under Wine", drawn_by_wine,
                            "white below the text, dark text in the status row")
     program.key("Escape")

@@ -56,7 +56,7 @@ def text_reference(wine_exe, wine, wine_prefix, wine_display, tmp_path_factory):
     args = [exe, f"ins=x:{INSTRUCTION.encode('cp932').hex()}", f"insw=w:{INSTRUCTION}"]
     args += [f"{name}=a:{text}" for name, text in STATUS_LINES.items()]
     done = wine_prefix.run(args, wine_display, env=wine_prefix.locale_env() if wine.japanese
-                           else {}, cwd=work, capture_output=True, timeout=120)
+                           else {}, cwd=work, capture=True, timeout=120)
     output = done.stdout.decode(errors="replace").replace("\r", "")
     assert done.returncode == 0, (f"the text reference program: expected exit 0; seen "
                                   f"{done.returncode}, output {output!r} "
@@ -70,8 +70,10 @@ def text_reference(wine_exe, wine, wine_prefix, wine_display, tmp_path_factory):
 
 
 @pytest.fixture
-def program(wine, wine_display, start):
+def program(request, wine, wine_display, start):
     """skivora.exe on the module's display, focused; ended after the test."""
+    # A failure keeps this display's screen, as with the harness's displays.
+    request.node.skivora_displays = [wine_display]
     started = start(wine, wine_display)
     yield started
     started.kill()
@@ -139,7 +141,9 @@ def test_window_and_first_frame(program, text_reference):
 def test_keys_that_do_not_quit(program, text_reference, key):
     expect_frame(program, text_reference, "before the key", "off")
     program.key(key)
-    assert not program.exits_within(0.7), (
+    # Time for a quit key to have ended it.
+    time.sleep(0.7)
+    assert program.running(), (
         f"key {key}: expected the program to keep running; seen it {program.state()}")
     expect_frame(program, text_reference, f"after key {key}: still drawing", "off")
 

@@ -73,7 +73,8 @@ class WinePrefix:
     The server is our own child (its pid is .server_pid) and persistent, so
     each program starts in well under a second. Wine's desktop process binds
     to the display it first meets, so when a program is started on another
-    Display the server is restarted (the prefix stays made)."""
+    Display the server is restarted, ending what still runs on the old one
+    (the prefix stays made)."""
 
     def __init__(self, workdir=None):
         self.loader, self.server_binary = find_wine()
@@ -161,11 +162,24 @@ class WinePrefix:
             raise WineError(f"wineboot failed: {self._log('wineboot.log')}")
         self.booted = True
 
-    def run(self, args, display, env=None, cwd=None, timeout=None, **kwargs):
-        """Runs a Windows program to its end (subprocess.run's result)."""
+    def run(self, args, display, env=None, cwd=None, timeout=None, capture=False):
+        """Runs a Windows program to its end (subprocess.run's result); with
+        capture, its output is in the result's stdout and stderr."""
         self.ready(display)
-        return subprocess.run([self.loader, *map(str, args)], env=self.env(display, env),
-                              cwd=cwd, timeout=timeout, stdin=subprocess.DEVNULL, **kwargs)
+        command = [self.loader, *map(str, args)]
+        if not capture:
+            return subprocess.run(command, env=self.env(display, env), cwd=cwd, timeout=timeout,
+                                  stdin=subprocess.DEVNULL)
+        # Files, not pipes: the Wine processes a program starts (services,
+        # the desktop) outlive it and would hold a pipe open.
+        with tempfile.TemporaryFile(dir=self.workdir) as out, \
+                tempfile.TemporaryFile(dir=self.workdir) as err:
+            done = subprocess.run(command, env=self.env(display, env), cwd=cwd, timeout=timeout,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            done.stdout, done.stderr = out.read(), err.read()
+        return done
 
     def pids(self):
         """The processes of this prefix (the server, services, explorer,
@@ -196,15 +210,19 @@ class WinePrefix:
 
 class WineLauncher(Launcher):
     """skivora.exe (or another Windows program) under Wine in prefix, under the
-    Japanese locale where one can be had (.japanese says whether it was)."""
+    Japanese locale where one can be had (.japanese says whether it was);
+    with cwd, started in that folder, as a double-click starts it in its own."""
 
-    def __init__(self, exe, prefix, japanese=True):
+    def __init__(self, exe, prefix, japanese=True, cwd=None):
         self.exe = os.path.realpath(exe)
         self.prefix = prefix
         self.japanese = prefix.locale_env() is not None if japanese else False
+        self.cwd = cwd
 
     def command(self, args):
-        return [self.prefix.loader, self.exe, *args]
+        command = [self.prefix.loader, self.exe, *args]
+        # env becomes Wine, so the Program's pid stays the program's.
+        return ["env", "-C", str(self.cwd), *command] if self.cwd else command
 
     def environment(self, display):
         self.prefix.ready(display)

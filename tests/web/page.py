@@ -1,0 +1,133 @@
+"""The Skivora page as a test drives it: input through WebDriver actions at
+client coordinates, the canvas read back with getImageData."""
+
+import base64
+import time
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.by import By
+
+WIDTH, HEIGHT = 394, 375
+
+READ_CANVAS = """
+const c = document.getElementById("screen");
+const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+const rgb = new Uint8Array(c.width * c.height * 3);
+for (let i = 0, j = 0; i < d.length; i += 4) {
+  rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2];
+}
+let s = "";
+for (let i = 0; i < rgb.length; i += 8192) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+return [c.width, c.height, btoa(s)];
+"""
+
+
+def wait_for(condition, timeout=10.0, what="condition"):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Page:
+    def __init__(self, driver, url):
+        self.driver = driver
+        self.url = url
+
+    def open(self, url=None):
+        self.driver.get(url or self.url + "index.html")
+        self.wait_running()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def frames(self):
+        return self.js("return window.skivora ? window.skivora.frames : 0")
+
+    def wait_running(self, frames=3):
+        wait_for(lambda: self.frames() >= frames, what="the program's first frames")
+
+    def exit_code(self):
+        return self.js("return window.skivora.exitCode")
+
+    def status(self):
+        return self.driver.find_element(By.ID, "status").text
+
+    def wait_ended(self, timeout=5.0):
+        wait_for(lambda: self.exit_code() is not None, timeout, "the program to end")
+        return self.exit_code(), self.status()
+
+    def canvas(self):
+        return self.driver.find_element(By.ID, "screen")
+
+    def pixels(self):
+        width, height, data = self.js(READ_CANVAS)
+        raw = base64.b64decode(data)
+        return [[tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+                for y in range(height)]
+
+    def wait_frames(self, count=5):
+        start = self.frames()
+        wait_for(lambda: self.frames() >= start + count, what=f"{count} more frames")
+
+    def viewport(self, x, y):
+        """The viewport point of client point (x, y), at 1x."""
+        left, top = self.js("const r = document.getElementById('screen')"
+                            ".getBoundingClientRect(); return [r.left, r.top];")
+        assert left == int(left) and top == int(top), (left, top)
+        return int(left) + x, int(top) + y
+
+    def canvas_box(self):
+        """Left, top and width of the canvas in CSS pixels, its width in its
+        own pixels, and the device pixel ratio."""
+        return self.js("const c = document.getElementById('screen');"
+                       "const r = c.getBoundingClientRect();"
+                       "return [r.left, r.top, r.width, c.width, window.devicePixelRatio];")
+
+    def chain(self):
+        """Actions performed in one go: ChromeDriver keeps a pointer capture
+        only within one chain."""
+        return Chain(self)
+
+    def focused_id(self):
+        return self.js("return document.activeElement && document.activeElement.id")
+
+    def keys(self, *keys):
+        actions = ActionChains(self.driver)
+        for key in keys:
+            actions.send_keys(key)
+        actions.perform()
+
+
+class Chain:
+    def __init__(self, page):
+        self.page = page
+        self.builder = ActionBuilder(page.driver)
+
+    def move(self, x, y):
+        vx, vy = self.page.viewport(x, y)
+        self.builder.pointer_action.move_to_location(vx, vy)
+        return self
+
+    def move_viewport(self, vx, vy):
+        self.builder.pointer_action.move_to_location(vx, vy)
+        return self
+
+    def press(self):
+        self.builder.pointer_action.pointer_down()
+        return self
+
+    def release(self):
+        self.builder.pointer_action.pointer_up()
+        return self
+
+    def pause(self, seconds=0.25):
+        self.builder.pointer_action.pause(seconds)
+        return self
+
+    def perform(self):
+        self.builder.perform()
