@@ -76,7 +76,7 @@ class FrameLog {
   void paint(Surface& surface, const Call& call, std::span<const char> text);
   void paint_fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
   void paint_text(Surface& surface, const Call& call, std::span<const char> text);
-  void settle(Surface& surface, Kept& kept);
+  static void settle(Surface& surface, Kept& kept);
   void settle_all(Surface& surface);
   void open_plots(Surface& surface);
   void keep_texts_of(const Surface& surface, const Frame& frame);

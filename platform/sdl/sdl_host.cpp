@@ -55,7 +55,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
-#include <time.h>
 #if SKIVORA_SDL_X11
 #include <X11/Xatom.h>
 #endif
@@ -67,6 +66,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <span>
 #include <string>
 #include <type_traits>
