@@ -12,6 +12,11 @@ bool Contains(const Rect& outer, const Rect& inner) {
          inner.bottom <= outer.bottom;
 }
 
+// The classic algorithm: the browser build's C++ library has no std::ranges ones.
+bool SameBytes(std::span<const char> a, std::span<const char> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 bool Overlap(const Rect& a, const Rect& b) {
   return !Intersect(a, b).empty();
 }
@@ -76,7 +81,8 @@ void FrameLog::paint_fill(Surface& surface, const Rect& area, std::uint32_t xrgb
   }
   // Bands of rows in which the same holes lie, each filled around them.
   // Kept texts never overlap (a later call over one ends its keeping).
-  std::ranges::sort(holes_, {}, &Rect::left);
+  std::sort(holes_.begin(), holes_.end(),
+            [](const Rect& a, const Rect& b) { return a.left < b.left; });
   int y = target.top;
   while (y < target.bottom) {
     int next = target.bottom;
@@ -101,7 +107,7 @@ void FrameLog::paint_text(Surface& surface, const Call& call, std::span<const ch
     if (k->area == area && !area.empty()) {
       const bool same =
           k->ink == call.ink && k->paper == call.paper &&
-          std::ranges::equal(std::span(kept_bytes_).subspan(k->text_begin, k->text_size), text);
+          SameBytes(std::span(kept_bytes_).subspan(k->text_begin, k->text_size), text);
       if (same) {
         k->owed = false;  // it shows exactly this text already
         return;
@@ -141,7 +147,7 @@ void FrameLog::record(Surface& surface, Call call, std::span<const char> bytes) 
   if (holding_) {
     if (k < previous_.calls.size()) {
       Call before = previous_.calls[k];
-      const bool same_text = std::ranges::equal(previous_.text_of(before), bytes);
+      const bool same_text = SameBytes(previous_.text_of(before), bytes);
       before.text_begin = call.text_begin;
       if (same_text && before == call) return;  // held
     }
