@@ -181,6 +181,8 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
       {white, green_line, status, hint},
       {green_line},  // no clear: the line goes over what is there
       {white, status, hint},
+      {red_line},             // pixels alone, after a frame a later one repeats:
+      {white, status, hint},  // the repeat must still clear them
   };
   port::Surface drawn(394, 375);
   const auto pixel = [](COLORREF c) {

@@ -226,7 +226,9 @@ bool FrameLog::end_frame(Surface& surface) {
   }
   paint_held(surface);  // a shorter frame: what it drew is not all there
   for (Kept& k : kept_) settle(surface, k);
-  if (current_.calls.empty()) return false;  // the picture, and the log, as they were
+  // Without calls or pixels the picture, and so the log, is as it was; pixels
+  // alone still leave a picture no earlier frame can repeat.
+  if (current_.calls.empty() && !has_pixels_) return false;
   keep_texts_of(surface, current_);
   if (has_pixels_) {
     previous_known_ = false;
