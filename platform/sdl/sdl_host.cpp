@@ -133,17 +133,22 @@ constexpr std::size_t kMaxPresentRects = 64;
 // unmapped, and calls SDL_ShowWindow once it is mapped, when SDL waits no more.
 constexpr Uint32 kMapRetryMs = 250;
 
-bool Mapped() {
+// With no window manager when it started, SDL_ShowWindow gives the window the
+// input focus at once, which fails the whole program (BadMatch) unless the
+// window is viewable: a window manager that starts meanwhile reparents it into
+// a frame it maps only later. So SDL is called only once the window is viewable.
+int MapState() {
   XWindowAttributes attributes;
-  return XGetWindowAttributes(state.x_display, state.x_window, &attributes) != 0 &&
-         attributes.map_state != IsUnmapped;
+  if (XGetWindowAttributes(state.x_display, state.x_window, &attributes) == 0) return IsUnmapped;
+  return attributes.map_state;
 }
 
 // True once the window is shown.
 bool ShowOnceMapped() {
-  if (!Mapped()) {
+  const int map_state = MapState();
+  if (map_state != IsViewable) {
     const Uint32 now = SDL_GetTicks();
-    if (now - state.map_asked_at >= kMapRetryMs) {
+    if (map_state == IsUnmapped && now - state.map_asked_at >= kMapRetryMs) {
       XMapRaised(state.x_display, state.x_window);
       XFlush(state.x_display);
       state.map_asked_at = now;
