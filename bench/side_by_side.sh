@@ -89,7 +89,9 @@ trap cleanup EXIT
 note() { echo "side_by_side: $*" >&2; }
 
 # --- the display and the Wine prefix, once for the whole run ----------------
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" </dev/null \
+# -noreset: else an xprop leaving while openbox still connects starts the
+# server over and drops openbox.
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$work/display" </dev/null \
   >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 pids+=("$xvfb")
