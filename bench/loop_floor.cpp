@@ -2,7 +2,7 @@
 // program's CPU: "sleep" only sleeps 10 ms, over and over; "sdl" shows a
 // window of the program's client size through SDL, with the hints our host
 // sets, and pumps its events before every 10 ms sleep, as the program does
-// between frames. bench/side_by_side.sh measures both beside the program.
+// between frames. bench/side_by_side.py measures both beside the program.
 //
 // usage: loop_floor sleep|sdl
 #include <SDL.h>

@@ -3,16 +3,25 @@
 
 usage: report.py OUT_DIR PAGE RUNS REPETITIONS CORES DATE COMMIT CPU
 OUT_DIR holds plot_line.json and frame.json (Google Benchmark), and side/
-from bench/side_by_side.sh (summary.tsv, raw.tsv, gdi.txt).
+from bench/side_by_side.py (summary.tsv, raw.tsv, latency.tsv, gdi.txt).
+
+The page's own part sits between "<!-- BEGIN native -->" and
+"<!-- END native -->"; any other part marked so, or as "<!-- NAME:start -->"
+... "<!-- NAME:end -->" (bench/web_bench.py's), is kept as it was.
 """
-import json, statistics, sys
+import json, os, re, statistics, sys
+from pathlib import Path
 out, page, runs, reps, cores, date, commit, cpu = sys.argv[1:9]
 
 def medians(path, counter, scale):
     result = {}
-    for b in json.load(open(path))["benchmarks"]:
+    runs = json.load(open(path))["benchmarks"]
+    for b in runs:
         if b.get("aggregate_name") == "median":
             result[b["name"]] = b[counter] * scale
+    if not result:  # one repetition: no aggregates, the run is its own median
+        for b in runs:
+            result[b["name"] + "_median"] = b[counter] * scale
     return result
 
 pl = medians(f"{out}/plot_line.json", "per_pixel", 1e9)   # ns per pixel
@@ -42,8 +51,6 @@ cases = ["1px/inside", "1px/outside", "400px/inside", "400px/mostly_outside",
          "4000px/crossing", "4000px/outside"]
 lines = []
 w = lines.append
-w("# Benchmarks")
-w("")
 w(f"Written by `bench/run_all.sh` on {date}, commit {commit}, on a machine with "
   f"{cores} cores ({cpu}). Medians of {reps} repetitions (Google Benchmark) and of "
   f"{runs} alternating runs per program (side by side). The machine is shared: read "
@@ -131,6 +138,7 @@ cpu_idle = row("CPU idle, % of a core", "cpu_idle_pct", "cpu_idle_with_server_pc
                against_third=True)
 cpu_drag = row("CPU dragging, % of a core", "cpu_drag_pct", "cpu_drag_with_server_pct",
                against_third=True)
+row("CPU idle over the bare sleep loop beside it", "cpu_idle_over_sleep")
 row("Xvfb CPU idle, %", "xvfb_idle_pct")
 row("Xvfb CPU dragging, %", "xvfb_drag_pct")
 fps_idle = row("frames per second, idle", "fps_idle")
@@ -140,7 +148,17 @@ row("share of the last second showing the kept picture", "kept_picture_share")
 rss = row("peak RSS, MB", "rss_peak_kb", "rss_peak_all_kb", scale=1 / 1024)
 w("")
 w("*ours / Wine*: CPU against the program with wineserver, everything else against "
-  "the program's process.")
+  "the program's process. *CPU idle over the bare sleep loop*: each idle stretch ran "
+  "`bench/loop_floor sleep` (a loop that only sleeps 10 ms) at the same time, and "
+  "this is the program's CPU over that loop's in the same seconds.")
+failed = {}
+for r_, program, metric, value in raw:
+    if metric == "failed_starts":
+        failed[program] = failed.get(program, 0) + 1
+if failed:
+    w("Starts that failed (no window within a minute; Wine now and then crashes at start), "
+      "each costing that one measurement: " +
+      ", ".join(f"{p} {n}" for p, n in sorted(failed.items())) + ".")
 floor = num(side.get("first_frame_ms", [None] * 5)[4])
 wine_first = [float(v) for v in side.get("first_frame_ms", [""] * 7)[6].split()]
 fastest_wine = min(wine_first) if wine_first else None
@@ -150,6 +168,71 @@ if floor is not None:
       "shows its first frame in some 0.3–1 s, but in this session many of its starts "
       "waited about 10 s more.")
 w("")
+w("## Input latency")
+w("")
+moves = {}
+try:
+    for line in open(f"{out}/side/latency.tsv"):
+        run_, program, ms = line.rstrip("\n").split("\t")
+        if run_ != "0":
+            moves.setdefault(program, []).append(float(ms))
+except OSError:
+    pass
+def pct(values, p):
+    values = sorted(values)
+    if not values:
+        return None
+    k = (len(values) - 1) * p / 100.0
+    lo, hi = int(k), min(int(k) + 1, len(values) - 1)
+    return values[lo] + (values[hi] - values[lo]) * (k - lo)
+w("The left button held at an anchor, the pointer moved (XTest) to a point on a circle "
+  "round it that no earlier line reached, at a random moment against the program's "
+  "10 ms loop; the time until the screen, polled from the X server (`XGetImage` of "
+  "that one pixel), shows the line's end there. *floor*: `bench/latency_floor`, a bare "
+  "Xlib client that every 10 ms asks the server for the pointer and draws a point "
+  "there, timed the same way: a move waits for the next turn of a 10 ms loop (0–10 ms, "
+  "5 ms on average), plus what it takes to ask, draw and poll. All moves of all runs.")
+w("")
+w("| | moves | median ms | 95th percentile ms | **median / Wine** | median / floor |")
+w("|---|---:|---:|---:|---:|---:|")
+lat = {k: (pct(v, 50), pct(v, 95), len(v)) for k, v in moves.items()}
+for label, key in [("ours", "ours"), ("Wine", "wine"), ("floor (bare 10 ms loop)", "floor")]:
+    if key in lat:
+        m, p95, n = lat[key]
+        vs_wine = m / lat["wine"][0] if "wine" in lat and lat["wine"][0] else None
+        vs_floor = m / lat["floor"][0] if "floor" in lat and lat["floor"][0] else None
+        w(f"| {label} | {n} | {f(m)} | {f(p95)} | **{f(vs_wine)}** | {f(vs_floor)} |")
+w("")
+variants = {}
+for r_, program, metric, value in raw:
+    if r_ != "0" and program not in ("ours", "wine", "floor"):
+        variants.setdefault(program, {}).setdefault(metric, []).append(float(value))
+if variants:
+    w("## Other builds in the same run")
+    w("")
+    w("Builds given with `--variant`, taking turns with the others in every run "
+      "(medians of the runs; latency over all moves)." +
+      (" " + os.environ["BENCH_VARIANTS_NOTE"] if os.environ.get("BENCH_VARIANTS_NOTE") else ""))
+    w("")
+    w("| build | CPU idle % | idle over sleep loop | CPU dragging % | dragging / Wine | "
+      "latency median ms | p95 ms | fps idle | fps dragging |")
+    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    wine_drag = num(side["cpu_drag_pct"][2]) if "cpu_drag_pct" in side else None
+    def vmed(d, m):
+        return statistics.median(d[m]) if d.get(m) else None
+    for name in ["ours"] + sorted(variants):
+        d = variants.get(name)
+        if d is None:
+            d = {}
+            for r_, program, metric, value in raw:
+                if r_ != "0" and program == "ours":
+                    d.setdefault(metric, []).append(float(value))
+        drag_ = vmed(d, "cpu_drag_pct")
+        w(f"| {name} | {f(vmed(d, 'cpu_idle_pct'))} | {f(vmed(d, 'cpu_idle_over_sleep'))} | "
+          f"{f(drag_)} | {f(drag_ / wine_drag if drag_ and wine_drag else None)} | "
+          f"{f(pct(moves.get(name, []), 50))} | {f(pct(moves.get(name, []), 95))} | "
+          f"{f(vmed(d, 'fps_idle'))} | {f(vmed(d, 'fps_drag'))} |")
+    w("")
 w("## Goals")
 w("")
 def verdict(ok):
@@ -180,7 +263,27 @@ if loop_floor is not None:
       f"second, is {f(sleep_floor)} %. That leaves "
       f"{f((cpu_idle[2] / 5 - loop_floor) if cpu_idle and cpu_idle[2] else None)} % of a core "
       f"for drawing 100 idle frames a second if ours were to be 5× below Wine; the port "
-      f"takes {f(cpu_idle[0] - loop_floor if cpu_idle else None)} %.")
+      + (f"takes {f(cpu_idle[0] - loop_floor)} %." if cpu_idle and cpu_idle[0] > loop_floor
+         else f"needs no more: ours idles at {f(cpu_idle[0] if cpu_idle else None)} %, "
+              "below that loop, since it pumps SDL only when there is something to pump."))
+over_sleep = num(side.get("cpu_idle_over_sleep", [None] * 5)[1])
+if over_sleep is not None:
+    w(f"- Idle at most 1.5× a bare loop that only sleeps 10 ms, side by side: "
+      f"{f(over_sleep)}× (median of the stretches) — {verdict(over_sleep <= 1.5)}.")
+if cpu_drag:
+    ours, wine, with_server = cpu_drag
+    drag_floor = num(side.get("cpu_drag_pct", [None] * 5)[4])
+    w(f"- Dragging at most 1/4 of Wine's program CPU: {f(ours / wine)} of it "
+      f"({f(ours)} % against {f(wine)} %) — {verdict(ours / wine <= 0.25)}."
+      + (f" The bare loop that asks for the pointer and draws a point every 10 ms "
+         f"(`bench/latency_floor`) takes {f(drag_floor)} % while the pointer moves, "
+         f"{f(drag_floor / wine)} of Wine's program." if drag_floor else ""))
+if "ours" in lat and "wine" in lat:
+    (mo, po, _), (mw, pw, _) = lat["ours"], lat["wine"]
+    w(f"- Input latency not worse than Wine's: median {f(mo)} ms against {f(mw)} ms, "
+      f"95th percentile {f(po)} ms against {f(pw)} ms — {verdict(mo <= mw and po <= pw)}"
+      + (f"; the bare 10 ms loop: {f(lat['floor'][0])} ms, {f(lat['floor'][1])} ms."
+         if "floor" in lat else "."))
 if first:
     ours = first[0]
     w(f"- At least 10× faster to the first frame: {f(first[1] / ours)}× against Wine's "
@@ -198,6 +301,51 @@ if fps_idle and fps_drag:
       f"{verdict(fps_idle[0] >= 95 and fps_drag[0] >= 95)}.")
 w("")
 w("Reproduce: `bench/run_all.sh [RUNS]`; the parts: `build/linux/bench/plot_line_bench`, "
-  "`build/linux/bench/frame_bench`, `bench/side_by_side.sh LINUX_BINARY WINDOWS_EXE [RUNS]`.")
-open(page, "w").write("\n".join(lines) + "\n")
+  "`build/linux/bench/frame_bench`, `bench/side_by_side.py LINUX_BINARY WINDOWS_EXE "
+  "--runs RUNS` (`--help` for the rest).")
+
+# What moved since the page this one replaces: the first figure of every row
+# both have, where it changed by more than a tenth.
+def first_figures(text):
+    figures = {}
+    for line in text.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) < 2 or cells[0] in ("", "---", "measure", "line", "frame", "build"):
+            continue
+        try:
+            figures[cells[0]] = float(cells[1].strip("*"))
+        except ValueError:
+            continue
+    return figures
+try:
+    previous_page = Path(page).read_text()
+except OSError:
+    previous_page = ""
+old_commit = re.search(r"commit (\w+)", previous_page)
+old, new = first_figures(previous_page), first_figures("\n".join(lines))
+moved = [(k, old[k], new[k]) for k in new if k in old and old[k] and
+         abs(new[k] - old[k]) > 0.1 * abs(old[k])]
+if moved:
+    w("")
+    w(f"## Moved since the last page"
+      + (f" (commit {old_commit.group(1)})" if old_commit else ""))
+    w("")
+    w("Rows of the tables above whose first figure (ours) changed by more than a tenth; "
+      "the machine is shared, so a change of one run's absolute time alone means little.")
+    w("")
+    for k, a, b in moved:
+        w(f"- {k}: {f(a)} → {f(b)}")
+
+# Parts of the page that other scripts write are kept, in their order.
+MARKED = re.compile(r"^<!-- (?:BEGIN (\S+)|(\S+):start) -->\n.*?"
+                    r"^<!-- (?:END \1|\2:end) -->\n?", re.M | re.S)
+try:
+    before = Path(page).read_text()
+except OSError:
+    before = ""
+others = [m.group(0).rstrip("\n") + "\n" for m in MARKED.finditer(before)
+          if m.group(1) != "native"]
+text = ("# Benchmarks\n\n<!-- BEGIN native -->\n" + "\n".join(lines) + "\n<!-- END native -->\n"
+        + "".join("\n" + o for o in others))
+Path(page).write_text(text)
 print(f"wrote {page}")

@@ -7,6 +7,8 @@
 #   BENCH_BUILD_ROOT  build folders go here (default build/, as the presets)
 #   REPETITIONS       repetitions of each Google benchmark (default 9)
 #   BENCH_OUT         write the page here instead of docs/benchmarks.md
+#   BENCH_VARIANTS    "NAME=BINARY ..." other Linux builds to take turns with ours
+#   BENCH_VARIANTS_NOTE  a sentence for the page saying what those builds are
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -23,7 +25,7 @@ bash scripts/deps.sh test
 echo "== building (linux, windows-cross)"
 cmake --preset linux -B "$linux_dir" >/dev/null
 cmake --build "$linux_dir" -j "$jobs" --target plot_line_bench frame_bench first_frame \
-  first_frame_floor loop_floor skivora
+  first_frame_floor loop_floor latency_floor skivora
 cmake --preset windows-cross -B "$windows_dir" >/dev/null
 cmake --build "$windows_dir" -j "$jobs" --target skivora plot_line_bench_win
 
@@ -40,10 +42,12 @@ echo "== whole frames on the virtual host ($reps repetitions)"
   --benchmark_report_aggregates_only=true --benchmark_out_format=json \
   --benchmark_out="$out/frame.json" >/dev/null
 echo "== side by side with Wine ($runs runs each)"
-GDI_BENCH=$windows_dir/bench/plot_line_bench_win.exe OUT_DIR=$out/side \
-  FIRST_FRAME=$linux_dir/bench/first_frame \
-  bash bench/side_by_side.sh "$linux_dir/skivora" "$windows_dir/skivora.exe" "$runs"
+variants=()
+for v in ${BENCH_VARIANTS:-}; do variants+=(--variant "$v"); done
+/usr/bin/python3 bench/side_by_side.py "$linux_dir/skivora" "$windows_dir/skivora.exe" \
+  --runs "$runs" --out "$out/side" --first-frame "$linux_dir/bench/first_frame" \
+  --gdi-bench "$windows_dir/bench/plot_line_bench_win.exe" "${variants[@]}"
 
-python3 bench/report.py "$out" "$page" "$runs" "$reps" "$(nproc)" \
+/usr/bin/python3 bench/report.py "$out" "$page" "$runs" "$reps" "$(nproc)" \
   "$(date -u '+%Y-%m-%d %H:%M UTC')" "$(git rev-parse --short HEAD)" \
   "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"

@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libx11-dev unifont
+  libsdl2-dev libx11-dev libxi-dev unifont
   # the window icon is decoded from its PNG while building
   libpng-dev
 )

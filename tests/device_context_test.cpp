@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <vector>
 
+#include "platform/port/text_cp932.h"
 #include "tests/fresh_process.h"
 
 namespace {
@@ -105,6 +108,123 @@ TEST_F(DeviceContextTest, ScreenFollowsEveryFrame) {
     ExpectScreenMatches(check);
     ReleaseDC(hwnd_, check);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A frame that repeats the one before call for call may be left unpainted;
+// one that differs in a single character, in the line's colour only, or by
+// ending early must not be. The screen is judged against the same calls
+// painted straight onto a surface of its own, frame after frame.
+TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
+  struct Call {
+    enum Kind { Clear, Box, Text, Line, Read } kind;
+    int x = 0, y = 0;
+    COLORREF colour = 0;  // Clear: RGB(0,0,0) is BLACKNESS, else WHITENESS
+    const char* text = "";
+  };
+  const char* const jp = "\x82\xb1\x82\xea\x82\xcd\x83\x65\x83\x58\x83\x67";  // kore wa tesuto
+  const Call white{Call::Clear, 0, 0, RGB(255, 255, 255)};
+  const Call black{Call::Clear, 0, 0, RGB(0, 0, 0)};
+  const Call status{Call::Text, 10, 10, 0, "Drag:OFF"};
+  const Call status_changed{Call::Text, 10, 10, 0, "Drag:OFG"};
+  const Call hint{Call::Text, 10, 30, 0, jp};
+  const Call red_line{Call::Line, 40, 90, RGB(255, 0, 0)};
+  const Call blue_line{Call::Line, 40, 90, RGB(0, 0, 255)};
+  const Call green_line{Call::Line, 40, 90, RGB(0, 160, 0)};
+  const Call through_texts{Call::Line, 5, 5, RGB(200, 0, 200)};  // down across both lines
+  const Call box{Call::Box, 30, 20, RGB(0, 0, 0)};               // half over the status line
+  const Call status_moved{Call::Text, 14, 10, 0, "Drag:OFF"};
+  const std::vector<std::vector<Call>> frames = {
+      {white, status, hint},
+      {white, status, hint},
+      {white, status, hint},
+      {white, status_changed, hint},  // one character
+      {white, status_changed, hint},
+      {white, red_line, status, hint},
+      {white, blue_line, status, hint},  // the line's colour only
+      {white, blue_line, status, hint},
+      {white, status, hint},
+      {white, status, hint},
+      {white, status},  // ends early: the hint is cleared
+      {white, status},
+      {status, hint},  // no clear: paints over what is there
+      {status, hint},
+      {black, status, hint},
+      {black, status, hint},
+      {white, status, hint},
+      {},  // draws nothing
+      {white, status, hint},
+      // Read mid-frame: the text is not painted yet, whatever the last frame left.
+      {white, {Call::Read, 12, 14}, status, hint},
+      {white, {Call::Read, 12, 14}, status, {Call::Read, 12, 14}, hint},
+      {white, status, {Call::Read, 20, 34}, hint, {Call::Read, 20, 34}},
+      // Frames with pixels, as a drag draws them: the texts stay where they were.
+      {white, red_line, status, hint},
+      {white, green_line, status, hint},
+      {white, green_line, status_changed, hint},
+      {white, through_texts, status, hint},  // pixels in the texts' rows
+      {white, green_line, status, hint},
+      {white, through_texts, status},
+      {white, green_line, status, hint},
+      {white, green_line, status},  // the hint is cleared
+      {white, green_line, status, hint},
+      {white, status, through_texts, hint},  // pixels over a text after it
+      {white, green_line, status, hint},
+      {white, box, green_line, status, hint},  // a fill over part of a text
+      {white, green_line, box, status, hint},
+      {white, green_line, status, hint, box},
+      {white, green_line, status, hint},
+      {white, green_line, status_moved, hint},  // partly where the status was
+      {white, green_line, status, hint},
+      {white, {Call::Read, 12, 14}, green_line, {Call::Read, 20, 34}, status, hint},
+      {black, green_line, status, hint},
+      {white, green_line, status, hint},
+      {green_line},  // no clear: the line goes over what is there
+      {white, status, hint},
+  };
+  port::Surface drawn(394, 375);
+  const auto pixel = [](COLORREF c) {
+    return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  };
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    HDC hdc = GetDC(hwnd_);
+    for (const Call& call : frames[f]) {
+      switch (call.kind) {
+        case Call::Clear:
+          BitBlt(hdc, 0, 0, 400, 400, nullptr, 0, 0, call.colour == 0 ? BLACKNESS : WHITENESS);
+          drawn.fill(drawn.bounds(), pixel(call.colour));
+          break;
+        case Call::Box:
+          BitBlt(hdc, call.x, call.y, 100, 10, nullptr, 0, 0, BLACKNESS);
+          drawn.fill({call.x, call.y, call.x + 100, call.y + 10}, pixel(call.colour));
+          break;
+        case Call::Text: {
+          const int n = static_cast<int>(std::strlen(call.text));
+          TextOutA(hdc, call.x, call.y, call.text, n);
+          port::DrawTextCp932(drawn, call.x, call.y, {call.text, static_cast<std::size_t>(n)},
+                              port::kBlack, port::kWhite);
+          break;
+        }
+        case Call::Line:
+          for (int i = 0; i < 200; ++i) {
+            SetPixel(hdc, call.x + i, call.y + i / 3, call.colour);
+            drawn.plot(call.x + i, call.y + i / 3, pixel(call.colour));
+          }
+          break;
+        case Call::Read:
+          EXPECT_EQ(pixel(GetPixel(hdc, call.x, call.y)), drawn.at(call.x, call.y))
+              << "frame " << f;
+          break;
+      }
+    }
+    ReleaseDC(hwnd_, hdc);
+    const auto& screen = virtual_desktop::Screen();
+    ASSERT_TRUE(screen.has_value());
+    for (int y = 0; y < 375; ++y) {
+      for (int x = 0; x < 394; ++x) {
+        ASSERT_EQ(screen->at(x, y), drawn.at(x, y)) << "frame " << f << " at " << x << "," << y;
+      }
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/port/call_record.h"
+#include "platform/port/frame_log.h"
 #include "platform/port/surface.h"
 #include "platform/win32.h"
 
@@ -18,6 +19,7 @@ struct HWND__ {
 
   WNDCLASSA wndclass;
   port::Surface surface;
+  port::FrameLog log;  // the frame's drawing calls, which go through it
   int outstanding_dcs = 0;
   bool visible = false;
   bool needs_paint = true;

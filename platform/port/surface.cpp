@@ -83,6 +83,8 @@ Rect Union(const Rect& a, const Rect& b) {
 Surface::Surface(int width, int height)
     : width_(width),
       height_(height),
+      plot_width_(static_cast<unsigned>(std::max(width, 0))),
+      plot_height_(static_cast<unsigned>(std::max(height, 0))),
       chunks_per_row_((std::max(width, 0) + kChunkWidth - 1) >> kChunkShift),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWhite),
       chunks_(static_cast<std::size_t>(chunks_per_row_) * static_cast<std::size_t>(height), 0),
@@ -115,13 +117,10 @@ void Surface::fill(const Rect& area, std::uint32_t xrgb) {
       continue;
     }
     if ((row_flags & kInked) == 0) continue;  // white already
-    Flags inked = 0;
-    for (int c = 0; (c = next_with(flags, c, chunks_per_row_, kInked)) < chunks_per_row_;) {
-      if (c < first || c > last) {
-        inked = kInked;
-        ++c;
-        continue;
-      }
+    // Only the chunks under the area are looked at; the row may keep ink
+    // beside it.
+    Flags inked = first == 0 && last == chunks_per_row_ - 1 ? 0 : kInked;
+    for (int c = first; (c = next_with(flags, c, last + 1, kInked)) <= last;) {
       // A run of chunks that may not be white, filled in one go.
       int e = c + 1;
       while (e <= last && (flags[e] & kInked) != 0) ++e;
@@ -185,9 +184,9 @@ Rect Surface::take_damage() {
   }
   Rect box;
   int band_pixels = 0;
-  for (int y = 0; y < height_; ++y) {
+  // Rows skipped four at a time: an idle frame writes none.
+  for (int y = 0; (y = next_with(rows_.data(), y, height_, kWritten)) < height_; ++y) {
     Flags& row_flags = rows_[static_cast<std::size_t>(y)];
-    if ((row_flags & kWritten) == 0) continue;
     row_flags = static_cast<Flags>(row_flags & ~kWritten);
     Flags* const flags = chunks_.data() + chunk(0, y);
     const std::uint32_t* const now = pixels_.data() + index(0, y);

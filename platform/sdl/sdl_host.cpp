@@ -15,6 +15,14 @@
 //      window surface and sends only those (an XShmPutImage each on X11, one
 //      round trip for all), nothing for an unchanged frame; converts when the
 //      window surface is not XRGB8888; sends the whole surface again after an expose.
+//  [x] Every visual: TrueColor is preferred over SDL's DirectColor; depth 30,
+//      the 3-3-2 of depth 8, DirectColor and PseudoColor (a colour cube in the
+//      default colour map) get frames in their own format (x11_visual_image.h).
+//      Grey and fixed-colour visuals fail at window creation with one line.
+//  [x] A window forced larger than the frame shows white beyond it.
+//  [x] The window opens on the screen DISPLAY names (":0.1").
+//  [x] A display that never answers is given up after 5 s with one line.
+//  [x] Motion is kept to the newest per window in Xlib's queue (x11_motion.h).
 //  [x] Input: left, right and middle buttons, motion, keys as virtual-key codes
 //      with their PC scan code, auto-repeat and Shift/Ctrl/Alt (AltGr as
 //      Ctrl+Alt) (key_map.h), the close box as Kind::Close (SDL_QUIT is never
@@ -46,11 +54,19 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
+#if SKIVORA_SDL_X11
+#include <X11/Xatom.h>
+#endif
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -59,6 +75,10 @@
 #include "platform/sdl/display_scale.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/window_icon.h"
+#if SKIVORA_SDL_X11
+#include "platform/sdl/x11_motion.h"
+#include "platform/sdl/x11_visual_image.h"
+#endif
 
 namespace port::host {
 
@@ -81,7 +101,21 @@ struct SdlHost {
   ::Window x_window = 0;
   bool show_pending = false;  // mapping asked for, SDL_ShowWindow not yet called
   Uint32 map_asked_at = 0;
+  Uint32 last_activity = 0;  // when SDL's pump last had something to do
+  Uint32 last_pump = 0;
+  Uint32 last_check = 0;  // when PumpDue last looked at the connection
+  // XNextRequest when XPending last found nothing: while no request has gone
+  // out since, xcb has read nothing into its own queue either, and the socket
+  // alone tells whether the server sent something.
+  unsigned long quiet_request = 0;
+  bool quiet_known = false;
+  bool watched_quiet = false;  // the last pause watched the socket: silent
+  ::Window x_root = 0;         // the root of the window's screen
+  // Frames go through it where SDL's window surface cannot serve the visual.
+  x11::VisualImage visual_image;
+  bool resend_all = false;  // the visual image's window lost its contents
 #endif
+  Rect frame;  // the client area asked for; a window forced larger shows ground beyond
 };
 
 static_assert(std::is_trivially_destructible_v<SdlHost>);
@@ -118,6 +152,96 @@ bool ShowOnceMapped() {
   }
   state.show_pending = false;
   SDL_ShowWindow(state.window);
+  return true;
+}
+#endif
+
+#if SKIVORA_SDL_X11
+// SDL's pump reads the X connection several times and keeps its own books on
+// every call, on each of the program's PeekMessage calls, even while nothing
+// happens. It has work only when the server sent something or SDL holds
+// events, which one XPending (a single read that finds nothing) and a look at
+// SDL's queue tell. For what SDL does some time after an event (it settles
+// focus changes 200 ms late) it still runs once a frame for a second after
+// any activity, and four times a second when all is quiet. The program asks
+// again right after handling what a pump brought; within the same
+// millisecond the connection is taken to be as quiet as the pump left it.
+constexpr Uint32 kPumpAfterActivityMs = 1000;
+constexpr Uint32 kPumpWhileActiveEveryMs = 10;
+constexpr Uint32 kPumpAtLeastEveryMs = 250;
+
+// Whether the server sent something not pumped yet.
+bool InputWaiting() {
+  Display* display = state.x_display;
+  const bool watched = state.watched_quiet;
+  state.watched_quiet = false;
+  if (watched && state.quiet_known && XNextRequest(display) == state.quiet_request &&
+      XEventsQueued(display, QueuedAlready) == 0)
+    return false;
+  const bool waiting = XPending(display) > 0;
+  state.quiet_known = !waiting;
+  if (!waiting) state.quiet_request = XNextRequest(display);
+  return waiting;
+}
+
+bool PumpDue() {
+  if (state.x_display == nullptr) return true;
+  const Uint32 now = SDL_GetTicks();
+  if (!state.show_pending && now == state.last_check) return false;
+  if (state.show_pending || InputWaiting() ||
+      SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+    state.last_activity = now;
+  } else {
+    const Uint32 every = now - state.last_activity < kPumpAfterActivityMs ? kPumpWhileActiveEveryMs
+                                                                          : kPumpAtLeastEveryMs;
+    if (now - state.last_pump < every) {
+      state.last_check = now;
+      return false;
+    }
+  }
+  state.last_pump = now;
+  state.last_check = now;
+  return true;
+}
+
+// The pause between frames, watching the X connection meanwhile when that is
+// exact (see quiet_request): then the next PumpDue needs no system call of its
+// own, and an idle frame makes only this one, as a bare sleep would.
+bool SleepWatching(std::uint32_t milliseconds) {
+  Display* display = state.x_display;
+  if (display == nullptr || !state.quiet_known || XNextRequest(display) != state.quiet_request ||
+      XEventsQueued(display, QueuedAlready) != 0)
+    return false;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += milliseconds / 1000;
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
+  if (deadline.tv_nsec >= 1'000'000'000L) {
+    deadline.tv_nsec -= 1'000'000'000L;
+    ++deadline.tv_sec;
+  }
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+    if (left.tv_nsec < 0) {
+      left.tv_nsec += 1'000'000'000L;
+      --left.tv_sec;
+    }
+    if (left.tv_sec < 0) {
+      state.watched_quiet = true;
+      return true;
+    }
+    const int ready = ppoll(&connection, 1, &left, nullptr);
+    if (ready == 0) {
+      state.watched_quiet = true;
+      return true;
+    }
+    if (ready > 0) break;  // something came: sleep out the rest unwatched
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+  }
   return true;
 }
 #endif
@@ -187,6 +311,67 @@ std::string DriversThatShowSomething() {
   return list;
 }
 
+// SDL prefers DirectColor visuals and fills their colour maps with ramps
+// that are skewed where a channel is shorter than the map (black shows as
+// (8, 0, 8) at depth 16). TrueColor shows the same pixels with no colour map
+// to install. A user's own setting is kept.
+void PreferTrueColor() {
+  setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+}
+
+// The screen DISPLAY names: 1 for ":0.1", 0 when it names none.
+int NamedScreen() {
+  const char* display = std::getenv("DISPLAY");
+  const char* colon = display != nullptr ? std::strrchr(display, ':') : nullptr;
+  const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+  return dot != nullptr ? std::atoi(dot + 1) : 0;
+}
+
+// When no output is primary (Xvfb has none), SDL's XRandR code lists screen
+// 0's outputs first and a window opens on the first of them, whatever screen
+// DISPLAY names. Without XRandR SDL's one display is the named screen.
+void KeepToTheNamedScreen() {
+  if (NamedScreen() != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+}
+
+// Xlib waits with no end for a server that takes the connection and never
+// answers (so does xdpyinfo). The program gives up after a few seconds.
+constexpr unsigned kConnectSeconds = 5;
+char give_up_line[200];
+std::size_t give_up_length = 0;
+
+void GiveUpConnecting(int /*signal*/) {
+  const ssize_t written = write(STDERR_FILENO, give_up_line, give_up_length);
+  (void)written;
+  _exit(1);
+}
+
+class ConnectWatchdog {
+ public:
+  ConnectWatchdog() {
+    const char* display = std::getenv("DISPLAY");
+    const int n = std::snprintf(give_up_line, sizeof give_up_line,
+                                "skivora: the display server takes the connection but does not "
+                                "answer (DISPLAY=%s); gave up after %u s\n",
+                                display != nullptr ? display : "", kConnectSeconds);
+    give_up_length = n > 0 ? std::min(static_cast<std::size_t>(n), sizeof give_up_line - 1) : 0;
+    struct sigaction action = {};
+    action.sa_handler = GiveUpConnecting;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &previous_);
+    alarm(kConnectSeconds);
+  }
+  ~ConnectWatchdog() {
+    alarm(0);
+    sigaction(SIGALRM, &previous_, nullptr);
+  }
+  ConnectWatchdog(const ConnectWatchdog&) = delete;
+  ConnectWatchdog& operator=(const ConnectWatchdog&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+};
+
 bool StartVideo() {
   if (state.video_ready) return true;
   SetHints();
@@ -202,8 +387,15 @@ bool StartVideo() {
   // which was two thirds of SDL's start-up on X11 here. An XCOMPOSEFILE the
   // user set is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  PreferTrueColor();
+  KeepToTheNamedScreen();
   SDL_SetMainReady();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+    const ConnectWatchdog watchdog;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     ReportNoDisplay(user_driver.c_str());
     return false;
   }
@@ -299,6 +491,22 @@ void NoticeCaptureLoss(EventSink sink) {
   sink(e);
 }
 
+// The window surface still holds the last frame: send all of it again, but
+// not the black of a surface larger than the frame.
+void ResendAfterExpose() {
+#if SKIVORA_SDL_X11
+  if (state.visual_image.is_open()) {
+    state.resend_all = true;
+    return;
+  }
+#endif
+  if (state.window_surface == nullptr) return;
+  const Rect r =
+      Intersect(state.frame, Rect{0, 0, state.window_surface->w, state.window_surface->h});
+  const SDL_Rect rect{r.left, r.top, r.width(), r.height()};
+  if (!r.empty()) SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
+}
+
 void HandleWindowEvent(const SDL_WindowEvent& w, EventSink sink) {
   switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE: {
@@ -308,8 +516,7 @@ void HandleWindowEvent(const SDL_WindowEvent& w, EventSink sink) {
       break;
     }
     case SDL_WINDOWEVENT_EXPOSED:
-      // The window surface still holds the last frame: send all of it again.
-      if (state.window_surface != nullptr) SDL_UpdateWindowSurface(state.window);
+      ResendAfterExpose();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       state.window_surface = nullptr;  // SDL makes a new one; it starts blank
@@ -388,6 +595,27 @@ void CopyRows(const Surface& from, const Rect& area, SDL_Surface& to) {
   if (lock) SDL_UnlockSurface(&to);
 }
 
+// SDL's blit to 15 and 16 bits truncates, so a colour near white (channels
+// from 248 up) became white and a line in it vanished from the frame. It
+// takes the next colour down in blue instead: only white is white.
+void KeepLinesOffWhite(const Surface& from, const Rect& area, SDL_Surface& to) {
+  if (to.format->BytesPerPixel != 2 || to.format->Bmask == 0) return;
+  const auto white = static_cast<Uint16>(SDL_MapRGB(to.format, 255, 255, 255));
+  const auto below = static_cast<Uint16>(white - (to.format->Bmask & (~to.format->Bmask + 1)));
+  const bool lock = SDL_MUSTLOCK(&to);
+  if (lock && SDL_LockSurface(&to) != 0) return;
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<Uint16*>(static_cast<unsigned char*>(to.pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * to.pitch);
+    const std::span<const std::uint32_t> source = from.row(y);
+    for (int x = area.left; x < area.right; ++x) {
+      if (row[x] == white && (source[static_cast<std::size_t>(x)] & kWhite) != kWhite)
+        row[x] = below;
+    }
+  }
+  if (lock) SDL_UnlockSurface(&to);
+}
+
 // A window surface of another layout (16-bit X servers, paletted ones): SDL
 // converts while it blits, reading our pixels in place.
 void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
@@ -400,6 +628,7 @@ void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
   SDL_Rect dst = src;
   SDL_BlitSurface(source, &src, &to, &dst);
   SDL_FreeSurface(source);
+  KeepLinesOffWhite(from, area, to);
 }
 
 // Each client pixel of `area` as an N x N square in `to` (XRGB8888), the
@@ -460,6 +689,89 @@ void OfferOnlyMoveAndClose(Display* display, ::Window window) {
   XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
 }
+
+// SDL sets the title through the locale (XmbTextListToTextProperty), which
+// reads Xlib's locale files. With no descriptor left for them (ulimit -n 5:
+// the three standard ones and SDL's two connections) that fails, and SDL
+// leaves the window with no title at all. Properties need no locale.
+void SetTitleWithoutLocale(Display* display, ::Window window, const std::string& title) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+  const int length = static_cast<int>(title.size());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace, bytes, length);
+  // WM_NAME is Latin-1: the title goes there as it is only when it is ASCII.
+  const bool ascii = std::all_of(title.begin(), title.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii)
+    XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
+}
+
+// SDL's window surface serves the TrueColor layouts it has a format for
+// (depths 15, 16, 24); any other visual gets frames in its own format, or,
+// when not even that can be drawn, the window is not made at all.
+bool ChoosePresentPath(const XWindowAttributes& attributes) {
+  if (attributes.visual->c_class == TrueColor && SDL_GetWindowSurface(state.window) != nullptr)
+    return true;
+  const char* why = "";
+  if (state.visual_image.Open(state.x_display, state.x_window, &why)) return true;
+  state.visual_image.Close();
+  std::fprintf(stderr, "skivora: cannot draw on this screen (depth %d): %s\n", attributes.depth,
+               why);
+  return false;
+}
+
+// The server paints the window's background where the window is larger than
+// the frame (forced so with no window manager): white, the ground every
+// surface starts from, as Win32's class brush would erase it.
+void PaintBeyondTheFrameWhite(const XWindowAttributes& attributes) {
+  const Visual& visual = *attributes.visual;
+  const unsigned long white = state.visual_image.is_open()
+                                  ? state.visual_image.Pixel(kWhite)
+                                  : visual.red_mask | visual.green_mask | visual.blue_mask;
+  XSetWindowBackground(state.x_display, state.x_window, white);
+}
+
+// A screen whose default visual is PseudoColor shows every window through
+// the colour map installed, the default one as a rule: pixels of SDL's
+// TrueColor visual would show as indices into it. Such a window is made again
+// with the default visual, whose frames can use the default colour map.
+bool UseTheDefaultVisualWhereOnlyItShows(const std::string& title, int width, int height) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(state.x_display, state.x_window, &attributes) == 0) return true;
+  Visual* default_visual = DefaultVisualOfScreen(attributes.screen);
+  if (default_visual->c_class != PseudoColor || attributes.visual == default_visual) return true;
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", XVisualIDFromVisual(default_visual));
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+  SDL_DestroyWindow(state.window);
+  state.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  width, height, SDL_WINDOW_HIDDEN);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (state.window == nullptr || SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE) {
+    std::fprintf(stderr, "skivora: cannot create a window of the screen's visual %s: %s\n", id,
+                 SDL_GetError());
+    return false;
+  }
+  state.window_id = SDL_GetWindowID(state.window);
+  state.x_window = info.info.x11.window;
+  return true;
+}
+
+// Everything the X11 window needs beyond what SDL made; false when it cannot
+// be drawn on.
+bool FinishX11Window(const std::string& title) {
+  OfferOnlyMoveAndClose(state.x_display, state.x_window);
+  SetTitleWithoutLocale(state.x_display, state.x_window, title);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(state.x_display, state.x_window, &attributes) == 0) return false;
+  state.x_root = attributes.root;
+  if (!ChoosePresentPath(attributes)) return false;
+  PaintBeyondTheFrameWhite(attributes);
+  x11::MotionAsCoreEvents(state.x_display, state.x_window, attributes.root);
+  x11::KeepNewestMotionOnly(state.x_display);
+  return true;
+}
 #endif
 
 }  // namespace
@@ -480,7 +792,11 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   if (SDL_GetWindowWMInfo(state.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     state.x_display = info.info.x11.display;
     state.x_window = info.info.x11.window;
-    OfferOnlyMoveAndClose(info.info.x11.display, info.info.x11.window);
+    if (!UseTheDefaultVisualWhereOnlyItShows(name, client_width, client_height) ||
+        !FinishX11Window(name)) {
+      DiscardWindow();
+      return false;
+    }
   }
 #endif
   // The desktop's scale is known only once SDL reaches it; the window is not
@@ -489,6 +805,7 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   if (state.scale > 1)
     SDL_SetWindowSize(state.window, client_width * state.scale, client_height * state.scale);
   ShowOurIcon(state.window);
+  state.frame = {0, 0, client_width * state.scale, client_height * state.scale};
   return true;
 }
 
@@ -519,12 +836,17 @@ void DiscardWindow() {
   state.scale = 1;
 #if SKIVORA_SDL_X11
   state.show_pending = false;
+  state.visual_image.Close();
 #endif
 }
 
 void PumpEvents(EventSink sink) {
 #if SKIVORA_SDL_X11
   if (state.show_pending) ShowOnceMapped();
+  if (!PumpDue()) {
+    NoticeCaptureLoss(sink);
+    return;
+  }
 #endif
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) Translate(e, sink);
@@ -533,7 +855,7 @@ void PumpEvents(EventSink sink) {
 
 Point CursorPos() {
 #if SKIVORA_SDL_X11
-  if (state.x_display != nullptr) {
+  if (state.x_display != nullptr && state.x_root != 0) {
     ::Window root = 0;
     ::Window child = 0;
     int root_x = 0;
@@ -541,8 +863,9 @@ Point CursorPos() {
     int window_x = 0;
     int window_y = 0;
     unsigned int mask = 0;
-    if (XQueryPointer(state.x_display, XDefaultRootWindow(state.x_display), &root, &child, &root_x,
-                      &root_y, &window_x, &window_y, &mask) != 0)
+    // The root of the window's own screen: the default root may be another's.
+    if (XQueryPointer(state.x_display, state.x_root, &root, &child, &root_x, &root_y, &window_x,
+                      &window_y, &mask) != 0)
       return ToClientScreen({root_x, root_y}, WindowPosition());
   }
 #endif
@@ -578,6 +901,15 @@ void GrabPointer(bool grab) {
 
 void Present(const Surface& surface, std::span<const Rect> changed) {
   if (state.window == nullptr) return;
+#if SKIVORA_SDL_X11
+  if (state.visual_image.is_open()) {
+    const Rect whole = surface.bounds();
+    if (state.resend_all) changed = std::span(&whole, 1);
+    state.resend_all = false;
+    state.visual_image.Put(surface, changed, state.scale);
+    return;
+  }
+#endif
   SDL_Surface* target = SDL_GetWindowSurface(state.window);
   if (target == nullptr) return;
   const Rect whole = surface.bounds();
@@ -613,6 +945,9 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
 }
 
 void Pause(std::uint32_t milliseconds) {
+#if SKIVORA_SDL_X11
+  if (SleepWatching(milliseconds)) return;
+#endif
   SDL_Delay(milliseconds);
 }
 

@@ -13,3 +13,5 @@ pixels               the pixel oracle (closed-form line, idle picture, whole
 wine_frame           the frame judge under Wine, which draws straight to the screen
 xclient              other X clients: grabbers, floods, the map-dropping manager
 """
+
+from . import xlib_events  # noqa: F401,E402  (before any connection)

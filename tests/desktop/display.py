@@ -240,7 +240,12 @@ class Display:
     def find_window(self, title, window=None):
         """The first visible window titled `title` (a window manager's frame
         holds the client, so the whole tree is searched), or None."""
-        window = window or self.conn.screen().root
+        if window is None:
+            for screen in range(self.conn.screen_count()):
+                found = self.find_window(title, self.conn.screen(screen).root)
+                if found is not None:
+                    return found
+            return None
         if self._titled(window, title):
             return window
         try:
@@ -269,11 +274,11 @@ class Display:
 
     # --- pictures ---------------------------------------------------------
 
-    def grab(self, x=0, y=0, width=None, height=None):
+    def grab(self, x=0, y=0, width=None, height=None, screen=0):
         """The screen's pixels (the whole screen by default) as a Picture."""
         width = self.size[0] - x if width is None else width
         height = self.size[1] - y if height is None else height
-        return picture.grab(self.conn, x, y, width, height)
+        return picture.grab(self.conn, x, y, width, height, screen)
 
     def screenshot(self, path, area=None):
         """The screen (or area (x, y, w, h), clipped to it) as a PNG."""

@@ -50,12 +50,29 @@ class Picture:
             f.write(chunk(b"IEND", b""))
 
 
-def _visual_masks(conn, screen):
+def _root_visual(screen):
     for depth in screen.allowed_depths:
         for visual in depth.visuals:
             if visual.visual_id == screen.root_visual:
-                return visual.red_mask, visual.green_mask, visual.blue_mask
+                return visual
     raise RuntimeError("the root visual is not among the screen's visuals")
+
+
+def _visual_masks(conn, screen):
+    visual = _root_visual(screen)
+    return visual.red_mask, visual.green_mask, visual.blue_mask
+
+
+def _through_colour_map(conn, screen, values):
+    """{pixel value: rgb} as the screen shows them: through the colour map
+    installed on it (a PseudoColor screen's pixels are indices into it)."""
+    installed = screen.root.list_installed_colormaps()
+    cmap = installed[0] if installed else screen.default_colormap
+    if isinstance(cmap, int):
+        cmap = conn.create_resource_object("colormap", cmap)
+    values = sorted(values)
+    colours = cmap.query_colors(values)
+    return {v: bytes((c.red >> 8, c.green >> 8, c.blue >> 8)) for v, c in zip(values, colours)}
 
 
 def _channel(mask):
@@ -72,7 +89,7 @@ def grab(conn, x, y, width, height, screen_number=0):
     image = screen.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
     bpp = next(f.bits_per_pixel for f in conn.display.info.pixmap_formats if f.depth == image.depth)
     size = bpp // 8
-    if size not in (2, 4):
+    if size not in (1, 2, 4):
         raise RuntimeError(f"unsupported pixmap format: {bpp} bits per pixel")
     pad = conn.display.info.bitmap_format_scanline_pad
     stride = ((width * bpp + pad - 1) // pad) * pad // 8
@@ -89,8 +106,14 @@ def grab(conn, x, y, width, height, screen_number=0):
             out[at + 1 : at + width * 3 : 3] = line[1::4]
             out[at + 2 : at + width * 3 : 3] = line[0::4]
         return Picture(width, height, out)
-    channels = [_channel(m) for m in masks]
+    channels = [_channel(m) for m in masks] if all(masks) else []
     cache = {}
+    if _root_visual(screen).visual_class != X.TrueColor or size == 1:
+        values = {
+            int.from_bytes(data[row * stride + col * size : row * stride + (col + 1) * size], order)
+            for row in range(height) for col in range(width)
+        }
+        cache = _through_colour_map(conn, screen, values)
     o = 0
     for row in range(height):
         base = row * stride

@@ -104,7 +104,9 @@ def check_idle(pixels, width, height, reference):
     return problems
 
 
-def check_line(pixels, width, height, x1, y1, x2, y2):
+def check_line(pixels, width, height, x1, y1, x2, y2, tolerance=0):
+    """tolerance: how far each channel of the line's colour may lie from a
+    generator colour (a screen of fewer bits per channel quantises it)."""
     problems = []
     expected = {
         (x, y)
@@ -129,8 +131,12 @@ def check_line(pixels, width, height, x1, y1, x2, y2):
         problems.append(f"the line has {len(colours)} colours: {sorted(colours)[:4]}")
     elif colours:
         colour = colours.pop()
-        if colour not in generator_colours(100000):
-            problems.append(f"colour {colour} is none the line-colour generator makes")
+        made = generator_colours(100000)
+        near = colour in made or tolerance and any(
+            all(abs(a - b) <= tolerance for a, b in zip(colour, c)) for c in made)
+        if not near:
+            problems.append(f"colour {colour} is none the line-colour generator makes"
+                            + (f" (within {tolerance} a channel)" if tolerance else ""))
     return problems
 
 

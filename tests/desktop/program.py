@@ -27,6 +27,12 @@ class StartError(AssertionError):
     pass
 
 
+def _child_setup(preexec):
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    if preexec is not None:
+        preexec()
+
+
 class Launcher:
     """Starts programs on a display. Subclasses give command(args) and may
     give environment(display) and cleanup(program)."""
@@ -43,9 +49,11 @@ class Launcher:
         pass
 
     def start(self, display, env=None, args=(), stats=True, wait_window=True, timeout=30,
-              workdir=None, shots_dir=None):
+              workdir=None, shots_dir=None, preexec=None):
         """Runs the program on display; with wait_window, returns once its
-        window is on screen and focused (StartError otherwise)."""
+        window is on screen and focused (StartError otherwise). preexec runs
+        in the child just before the program (to close descriptors, set
+        limits)."""
         workdir = Path(workdir or tempfile.mkdtemp(prefix="skivora-program-", dir=display.workdir))
         workdir.mkdir(parents=True, exist_ok=True)
         extra = dict(self.environment(display))
@@ -60,7 +68,7 @@ class Launcher:
                 self.command(tuple(args)), env=display.env(extra), stdout=out, stderr=err,
                 stdin=subprocess.DEVNULL,
                 # Ctrl+C must reach it as it would from a shell's foreground.
-                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                preexec_fn=lambda: _child_setup(preexec))
         program = Program(self, display, popen, workdir, stats_path, shots_dir or workdir)
         display.programs.append(program)
         if wait_window:
@@ -214,9 +222,15 @@ class Program:
                              f"{state} (stderr: {self.stderr()[:300]!r})")
         return self.window
 
+    def screen_number(self):
+        """The screen the window is on."""
+        root = self.window.get_geometry().root
+        return next(i for i in range(self.conn.screen_count())
+                    if self.conn.screen(i).root.id == root.id)
+
     def client_geometry(self):
         """(x, y, width, height) of the client area, in root coordinates."""
-        root = self.conn.screen().root
+        root = self.window.get_geometry().root
         where = root.translate_coords(self.window, 0, 0)
         geometry = self.window.get_geometry()
         return where.x, where.y, geometry.width, geometry.height
@@ -295,6 +309,10 @@ class Program:
     def move(self, x, y):
         """The pointer to client point (x, y), which may lie outside the window."""
         cx, cy, _, _ = self.client_geometry()
+        root = self.window.get_geometry().root
+        if not root.query_pointer().same_screen:
+            # XTest moves on the pointer's screen only; a warp takes it across.
+            root.warp_pointer(cx + x, cy + y)
         xtest.fake_input(self.conn, X.MotionNotify, x=cx + x, y=cy + y)
         self.conn.sync()
 
@@ -331,7 +349,7 @@ class Program:
     def snap(self):
         """The client area's pixels as the screen shows them (a Picture)."""
         x, y, w, h = self.client_geometry()
-        return self.display.grab(x, y, w, h)
+        return self.display.grab(x, y, w, h, screen=self.screen_number())
 
     def keep_screen(self, what):
         """The whole screen as a PNG in the shots folder; returns its path."""
@@ -376,18 +394,22 @@ class Program:
             what, lambda p: pixels.check_idle(p.rows(), p.width, p.height, rows), expected,
             timeout)
 
-    def expect_line(self, x1, y1, x2, y2, what=None, timeout=PICTURE_TIMEOUT):
+    def expect_line(self, x1, y1, x2, y2, what=None, timeout=PICTURE_TIMEOUT, tolerance=0):
+        """tolerance: how far a channel of the line's colour may be from the
+        generator's, on a screen that quantises colours."""
         what = what or f"line ({x1},{y1})-({x2},{y2})"
         return self.expect_picture(
-            what, lambda p: pixels.check_line(p.rows(), p.width, p.height, x1, y1, x2, y2),
+            what, lambda p: pixels.check_line(p.rows(), p.width, p.height, x1, y1, x2, y2,
+                                              tolerance),
             f"exactly the closed-form line ({x1},{y1})-({x2},{y2}) in one generator colour",
             timeout)
 
-    def press_at(self, x, y):
+    def press_at(self, x, y, tolerance=0):
         """A left-button press at client point (x, y), seen by the program
         before this returns (the anchor is where the cursor is when the
         press is handled, which a window manager may hold back to focus the
         window first)."""
         self.move(x, y)
         self.press()
-        return self.expect_line(x, y, x, y, f"press at ({x},{y}): one pixel at the anchor")
+        return self.expect_line(x, y, x, y, f"press at ({x},{y}): one pixel at the anchor",
+                                tolerance=tolerance)

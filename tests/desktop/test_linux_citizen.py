@@ -203,8 +203,9 @@ def expect_scaled(program, n, judge, what, timeout=10):
     return small
 
 
-# At 16 bits the window surface is not XRGB8888 and the squares are converted.
-@pytest.mark.parametrize("depth", [24, 16])
+# At 16 bits the window surface is not XRGB8888 and the squares are converted;
+# at 30 and 8 (PseudoColor) they go through the visual's own format.
+@pytest.mark.parametrize("depth", [24, 16, 30, 8])
 def test_at_scale_2_every_pixel_is_a_2x2_block_of_the_1x_picture(linux, make_display, start,
                                                                    depth):
     at1 = start(linux, make_display(depth=depth))
@@ -216,7 +217,7 @@ def test_at_scale_2_every_pixel_is_a_2x2_block_of_the_1x_picture(linux, make_dis
                   "scale 2, idle: the 1x idle picture, each pixel a 2x2 block")
 
 
-@pytest.mark.parametrize("depth", [24, 16])
+@pytest.mark.parametrize("depth", [24, 16, 30, 8])
 def test_at_scale_2_a_drag_is_exact_in_program_coordinates(linux, make_display, start, depth):
     program = start_scaled(linux, make_display, start, {"SKIVORA_SCALE": "2"}, depth)
 

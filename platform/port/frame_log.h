@@ -1,0 +1,94 @@
+// The drawing calls of a frame, kept to tell a frame that repeats the one
+// before it call for call. Each call paints a fixed area with a fixed content
+// whatever was there (opaque fills, opaque text), so such a frame paints
+// exactly the picture the surface already holds: its calls are held back while
+// they keep matching, and dropped when the frame ends matching to the last.
+// The first call that differs, a pixel store, or a read of the surface first
+// paints what was held. Frames with pixels are never held (a drag changes
+// them every frame).
+//
+// Within a frame that does paint, a text the surface still shows from the
+// last frame (nothing drew over it since) is left alone by a fill that covers
+// it and owed that fill's colour instead; the same text at the same place
+// then costs nothing. What is still owed is painted before a pixel lands in
+// those rows (the surface's pixel gate sends such a store here first), before
+// a read, and at the end of the frame, so every frame ends as its calls say.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/port/surface.h"
+
+namespace port {
+
+class FrameLog {
+ public:
+  // A new frame begins; closes the surface's pixel gate so that the frame's
+  // first pixel store comes to pixels_ahead().
+  void begin_frame(Surface& surface);
+  // The frame's drawing calls, painted now or held.
+  void fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
+  void text(Surface& surface, int x, int y, std::span<const char> bytes, std::uint32_t ink,
+            std::uint32_t paper);
+  // Before a pixel store at (x, y) the surface's gate turned away: paints
+  // what is held or owed there and opens the gate as far as it may; false
+  // when the pixel is off the surface and the gate did not change.
+  bool pixels_ahead(Surface& surface, int x, int y);
+  // Before the surface is read mid-frame: paints what is held and owed.
+  void read_ahead(Surface& surface);
+  // The frame is over; true when it repeated the one before and painted nothing.
+  bool end_frame(Surface& surface);
+
+ private:
+  enum class Kind : std::uint8_t { Fill, Text };
+  struct Call {
+    Kind kind = Kind::Fill;
+    Rect area;  // Text: the pen position in left and top
+    std::uint32_t ink = 0;
+    std::uint32_t paper = 0;
+    std::uint32_t text_begin = 0;  // into the frame's bytes
+    std::uint32_t text_size = 0;
+    bool pixels_after = false;  // Text: pixels were stored after it
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+  struct Frame {
+    std::vector<Call> calls;
+    std::vector<char> bytes;
+    [[nodiscard]] std::span<const char> text_of(const Call& c) const {
+      return std::span(bytes).subspan(c.text_begin, c.text_size);
+    }
+  };
+  // A text the surface shows exactly, painted by the last frame that painted.
+  struct Kept {
+    Rect area;
+    std::uint32_t ink = 0;
+    std::uint32_t paper = 0;
+    std::uint32_t text_begin = 0;  // into kept_bytes_
+    std::uint32_t text_size = 0;
+    bool owed = false;  // a fill since has covered it: it should show `owed_colour`
+    std::uint32_t owed_colour = 0;
+  };
+
+  void record(Surface& surface, Call call, std::span<const char> bytes);
+  void paint_held(Surface& surface);
+  void paint(Surface& surface, const Call& call, std::span<const char> text);
+  void paint_fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
+  void paint_text(Surface& surface, const Call& call, std::span<const char> text);
+  static void settle(Surface& surface, Kept& kept);
+  void settle_all(Surface& surface);
+  void open_plots(Surface& surface);
+  void keep_texts_of(const Surface& surface, const Frame& frame);
+
+  Frame current_;
+  Frame previous_;  // the last frame that drew something, without pixels
+  bool previous_known_ = false;
+  bool holding_ = false;     // every call so far repeats the previous frame's
+  bool has_pixels_ = false;  // the current frame stored pixels
+  std::vector<Kept> kept_;
+  std::vector<char> kept_bytes_;
+  std::vector<Rect> holes_;  // scratch for a fill around owed texts
+};
+
+}  // namespace port
