@@ -145,8 +145,11 @@ def web_run(url, seconds):
 
 def start_xvfb():
     read, write = os.pipe()
+    # -noreset: else the first xdotool to leave while the program is still
+    # connecting starts the server over and drops the program's connection.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                            stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
     while not number.endswith(b"\n"):

@@ -100,8 +100,11 @@ class Display:
             screens += ["-screen", str(i), f"{self.size[0]}x{self.size[1]}x{self.depth}"]
         log = open(self.workdir / "xvfb.log", "wb")
         try:
+            # -noreset: by default the server starts over when its last client
+            # leaves, and drops a client still in its connection setup then (a
+            # probe leaving as the program connects): one generation for life.
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), *screens, "-nolisten", "tcp",
+                ["Xvfb", "-displayfd", str(write_fd), *screens, "-nolisten", "tcp", "-noreset",
                  *self.xvfb_args],
                 pass_fds=(write_fd,), stdout=log, stderr=subprocess.STDOUT,
                 stdin=subprocess.DEVNULL)
