@@ -16,9 +16,11 @@ echo "== formatting"
 bash scripts/check-format.sh
 
 # Every later stage needs it: the lint reads its compile commands, the desktop
-# and browser tests run or compare against its programs.
+# and browser tests run or compare against its programs. The benchmarks are
+# asked for by name: a folder that scripts/run.sh configured before the
+# benchmark library was installed has them cached off.
 echo "== linux"
-cmake --preset linux -DSKIVORA_TESTS=ON
+cmake --preset linux -DSKIVORA_TESTS=ON -DSKIVORA_BENCH=ON
 cmake --build --preset linux -j "$jobs"
 
 unit_and_desktop() {
