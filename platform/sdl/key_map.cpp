@@ -164,14 +164,6 @@ SDL_Keycode UsKeycode(SDL_Scancode scancode) {
   }
 }
 
-// Set-1 codes of the letter places, A to Z.
-constexpr std::array<unsigned char, 26> kLetterScanCodes = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-// F13 to F24 are not consecutive in set 1.
-constexpr std::array<unsigned char, 12> kF13ScanCodes = {0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
-                                                         0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76};
-
 constexpr PcScanCode Plain(unsigned code) {
   return {code, false};
 }
@@ -183,14 +175,14 @@ constexpr PcScanCode Extended(unsigned code) {
 
 PcScanCode ScanCode(SDL_Scancode s) {
   if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
-    return Plain(kLetterScanCodes[static_cast<std::size_t>(s - SDL_SCANCODE_A)]);
-  // 1 to 9, then 0: 0x02 to 0x0B, in the same order as SDL's.
+    return scan_code::Letter(static_cast<std::size_t>(s - SDL_SCANCODE_A));
+  // SDL orders the digit row 1 to 9, then 0.
   if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0)
-    return Plain(0x02 + static_cast<unsigned>(s - SDL_SCANCODE_1));
-  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10)
-    return Plain(0x3B + static_cast<unsigned>(s - SDL_SCANCODE_F1));
+    return scan_code::Digit((static_cast<unsigned>(s - SDL_SCANCODE_1) + 1) % 10);
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
+    return scan_code::FunctionKey(1 + static_cast<unsigned>(s - SDL_SCANCODE_F1));
   if (s >= SDL_SCANCODE_F13 && s <= SDL_SCANCODE_F24)
-    return Plain(kF13ScanCodes[static_cast<std::size_t>(s - SDL_SCANCODE_F13)]);
+    return scan_code::FunctionKey(13 + static_cast<unsigned>(s - SDL_SCANCODE_F13));
   switch (s) {
     case SDL_SCANCODE_RETURN:
       return Plain(0x1C);
@@ -229,10 +221,6 @@ PcScanCode ScanCode(SDL_Scancode s) {
       return Plain(0x56);
     case SDL_SCANCODE_CAPSLOCK:
       return Plain(0x3A);
-    case SDL_SCANCODE_F11:
-      return Plain(0x57);
-    case SDL_SCANCODE_F12:
-      return Plain(0x58);
     case SDL_SCANCODE_PRINTSCREEN:
       return Extended(0x37);
     case SDL_SCANCODE_SCROLLLOCK:

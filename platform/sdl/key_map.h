@@ -5,6 +5,7 @@
 #include <SDL_keycode.h>
 
 #include "platform/port/host.h"
+#include "platform/port/pc_scan_code.h"
 
 namespace port::sdl {
 
@@ -14,14 +15,8 @@ namespace port::sdl {
 // are not Latin. 0 when neither has a virtual-key code.
 unsigned VirtualKey(SDL_Keycode key, SDL_Scancode scancode);
 
-// The PC (set 1) scan code of a key's place, as Win32 puts it in bits 16-23
-// of a key message's lParam, and whether the key is one of the E0-prefixed
-// "extended" ones (bit 24). {0, false} for places a PC keyboard lacks.
-struct PcScanCode {
-  unsigned code = 0;
-  bool extended = false;
-  friend bool operator==(const PcScanCode&, const PcScanCode&) = default;
-};
+// The PC (set 1) scan code of a key's place.
+using port::PcScanCode;
 PcScanCode ScanCode(SDL_Scancode scancode);
 
 // Shift, Ctrl and Alt from SDL's modifier state; AltGr (KMOD_MODE, which SDL

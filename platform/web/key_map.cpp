@@ -144,8 +144,6 @@ constexpr std::array kPlaces = {
     Plain("Numpad0", 0x52),
     Plain("NumpadDecimal", 0x53),
     Plain("IntlBackslash", 0x56),
-    Plain("F11", 0x57),
-    Plain("F12", 0x58),
     Extended("NumpadEnter", 0x1C),
     Extended("ControlRight", 0x1D),
     Extended("NumpadDivide", 0x35),
@@ -167,27 +165,14 @@ constexpr std::array kPlaces = {
     Extended("ContextMenu", 0x5D),
 };
 
-// Set-1 codes of the letter places, A to Z.
-constexpr std::array<unsigned char, 26> kLetterScanCodes = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-// F13 to F24 are not consecutive in set 1.
-constexpr std::array<unsigned char, 12> kF13ScanCodes = {0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
-                                                         0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76};
-
 }  // namespace
 
 PcScanCode ScanCode(std::string_view code) {
   if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-    return {kLetterScanCodes[static_cast<std::size_t>(code[3] - 'A')], false};
-  // 1 to 9, then 0: 0x02 to 0x0B.
+    return scan_code::Letter(static_cast<std::size_t>(code[3] - 'A'));
   if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
-    return {code[5] == '0' ? 0x0Bu : 0x01u + static_cast<unsigned>(code[5] - '0'), false};
-  if (const unsigned vk = FunctionKey(code)) {
-    const unsigned n = vk - 0x70;  // F1 is 0
-    if (n < 10) return {0x3B + n, false};
-    if (n >= 12) return {kF13ScanCodes[n - 12], false};
-  }
+    return scan_code::Digit(static_cast<unsigned>(code[5] - '0'));
+  if (const unsigned vk = FunctionKey(code)) return scan_code::FunctionKey(vk - 0x70 + 1);
   for (const Place& place : kPlaces) {
     if (place.code == code) return place.scan;
   }

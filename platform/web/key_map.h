@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/port/pc_scan_code.h"
+
 namespace port::web {
 
 // KeyboardEvent.key first, the layout's meaning (letters upper-case ASCII
@@ -13,15 +15,8 @@ namespace port::web {
 // neither has a virtual-key code.
 unsigned VirtualKey(std::string_view key, std::string_view code);
 
-// The PC (set 1) scan code of the place KeyboardEvent.code names, as Win32
-// puts it in bits 16-23 of a key message's lParam, and whether the key is
-// one of the E0-prefixed "extended" ones (bit 24). {0, false} for places a
-// PC keyboard lacks.
-struct PcScanCode {
-  unsigned code = 0;
-  bool extended = false;
-  friend bool operator==(const PcScanCode&, const PcScanCode&) = default;
-};
+// The PC (set 1) scan code of the place KeyboardEvent.code names.
+using port::PcScanCode;
 PcScanCode ScanCode(std::string_view code);
 
 }  // namespace port::web
