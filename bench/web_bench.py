@@ -15,9 +15,7 @@ build/web-separate to compare the two ways of shipping it.
 
 import argparse
 import datetime
-import functools
 import gzip
-import http.server
 import os
 import pathlib
 import shutil
@@ -25,10 +23,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "web"))
+
+from static_server import serving  # noqa: E402
+
 START, END = "<!-- web-bench:start -->", "<!-- web-bench:end -->"
 TICKS = os.sysconf("SC_CLK_TCK")
 ANCHOR, CURSOR = (60, 80), (300, 250)
@@ -63,21 +64,6 @@ def descendants(root):
     return found
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm"}
-
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=str(folder))
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    return httpd
-
-
 def process_kind(pid):
     """Chromium's --type of a process (renderer, gpu-process, ...), or
     "browser"."""
@@ -109,7 +95,6 @@ def measure(sample, seconds):
 
 
 def web_run(url, seconds):
-    sys.path.insert(0, str(ROOT / "tests" / "web"))
     import page as page_module
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
@@ -331,10 +316,8 @@ def main():
     separate_dir = ROOT / "build" / "web-separate"
     build_separate(separate_dir)
 
-    httpd = serve(web_dir)
-    url = f"http://127.0.0.1:{httpd.server_port}/"
     results = {"web": [], "linux": []}
-    try:
+    with serving(web_dir) as url:
         for run in range(args.runs):
             for kind in ("web", "linux") if run % 2 == 0 else ("linux", "web"):
                 for attempt in range(3):
@@ -350,9 +333,6 @@ def main():
                 results[kind].append((idle, dragging))
                 print(f"run {run + 1} {kind}: idle {idle[0]:.1f} fps {idle[1]:.2f} %, "
                       f"dragging {dragging[0]:.1f} fps {dragging[1]:.2f} %", flush=True)
-    finally:
-        httpd.shutdown()
-        httpd.server_close()
     text = section(results, sizes(web_dir), sizes(separate_dir), args.runs, args.seconds)
     write_section(args.out, text)
     print(text)

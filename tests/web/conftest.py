@@ -5,16 +5,16 @@ SKIVORA_WEB_DIR names the built page (default build/web), SKIVORA_FRAME_PNG
 the reference tool (default build/linux/tests/skivora_frame_png)."""
 
 import functools
-import http.server
 import os
 import pathlib
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
 import pytest
+
+from static_server import serving
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import page as page_module  # noqa: E402
@@ -26,14 +26,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 def pytest_addoption(parser):
     parser.addoption("--web-zip", default=None,
                      help="the web zip to check (default: build/packages/skivora-*-web.zip)")
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
 
 
 @pytest.fixture(scope="session")
@@ -57,27 +49,16 @@ def separate_dir():
     return path
 
 
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=str(folder))
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    return httpd
-
-
 @pytest.fixture(scope="session")
 def server(web_dir):
-    httpd = serve(web_dir)
-    yield f"http://127.0.0.1:{httpd.server_port}/"
-    httpd.shutdown()
-    httpd.server_close()
+    with serving(web_dir) as url:
+        yield url
 
 
 @pytest.fixture(scope="session")
 def separate_server(separate_dir):
-    httpd = serve(separate_dir)
-    yield f"http://127.0.0.1:{httpd.server_port}/"
-    httpd.shutdown()
-    httpd.server_close()
+    with serving(separate_dir) as url:
+        yield url
 
 
 @pytest.fixture(scope="session")

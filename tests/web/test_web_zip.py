@@ -7,8 +7,8 @@ import zipfile
 import pytest
 from selenium.webdriver.common.keys import Keys
 
-import conftest
 import page as page_module
+from static_server import serving
 from test_page import differences
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -42,17 +42,13 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
 
 
 def test_unpacked_folder_served_as_it_is(launch, unpacked, reference_frame):
-    httpd = conftest.serve(unpacked)
-    try:
-        p = page_module.Page(launch(), f"http://127.0.0.1:{httpd.server_port}/")
+    with serving(unpacked) as url:
+        p = page_module.Page(launch(), url)
         p.open()
         p.wait_frames()
         assert differences(p.pixels(), reference_frame()) == []
         p.keys(Keys.ESCAPE)
         assert p.wait_ended()[0] == 0
-    finally:
-        httpd.shutdown()
-        httpd.server_close()
 
 
 def test_unpacked_folder_opened_from_disk(launch, unpacked):
