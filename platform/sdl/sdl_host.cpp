@@ -602,19 +602,20 @@ void CopyRows(const Surface& from, const Rect& area, SDL_Surface& to) {
 
 // SDL's blit to 15 and 16 bits truncates, so a colour near white (channels
 // from 248 up) became white and a line in it vanished from the frame. It
-// takes the next colour down in blue instead: only white is white.
-void KeepLinesOffWhite(const Surface& from, const Rect& area, SDL_Surface& to) {
+// takes the next colour down in blue instead: only white is white. `area` is
+// in client pixels, each an n x n square in `to`.
+void KeepLinesOffWhite(const Surface& from, const Rect& area, int n, SDL_Surface& to) {
   if (to.format->BytesPerPixel != 2 || to.format->Bmask == 0) return;
   const auto white = static_cast<Uint16>(SDL_MapRGB(to.format, 255, 255, 255));
   const auto below = static_cast<Uint16>(white - (to.format->Bmask & (~to.format->Bmask + 1)));
   const bool lock = SDL_MUSTLOCK(&to);
   if (lock && SDL_LockSurface(&to) != 0) return;
-  for (int y = area.top; y < area.bottom; ++y) {
+  for (int y = area.top * n; y < area.bottom * n; ++y) {
     auto* row = reinterpret_cast<Uint16*>(static_cast<unsigned char*>(to.pixels) +
                                           static_cast<std::ptrdiff_t>(y) * to.pitch);
-    const std::span<const std::uint32_t> source = from.row(y);
-    for (int x = area.left; x < area.right; ++x) {
-      if (row[x] == white && (source[static_cast<std::size_t>(x)] & kWhite) != kWhite)
+    const std::span<const std::uint32_t> source = from.row(y / n);
+    for (int x = area.left * n; x < area.right * n; ++x) {
+      if (row[x] == white && (source[static_cast<std::size_t>(x / n)] & kWhite) != kWhite)
         row[x] = below;
     }
   }
@@ -633,7 +634,7 @@ void ConvertRows(const Surface& from, const Rect& area, SDL_Surface& to) {
   SDL_Rect dst = src;
   SDL_BlitSurface(source, &src, &to, &dst);
   SDL_FreeSurface(source);
-  KeepLinesOffWhite(from, area, to);
+  KeepLinesOffWhite(from, area, 1, to);
 }
 
 // Each client pixel of `area` as an N x N square in `to` (XRGB8888), the
@@ -673,6 +674,7 @@ void PresentScaled(const Surface& from, const Rect& area, int n, SDL_Surface& to
   SDL_Rect dst{area.left * n, area.top * n, scratch->w, scratch->h};
   SDL_BlitSurface(scratch, nullptr, &to, &dst);
   SDL_FreeSurface(scratch);
+  KeepLinesOffWhite(from, area, n, to);
 }
 
 #if SKIVORA_SDL_X11
