@@ -1,5 +1,6 @@
-// The thread's message queue: posted messages first in, first out, input from
-// the host turned into window messages, and the quit flag last of all.
+// The thread's message queue, in the order Win32 hands messages out: posted
+// messages first in, first out, then a pending quit, then input from the host
+// turned into window messages.
 #include <algorithm>
 #include <deque>
 
