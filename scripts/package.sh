@@ -65,15 +65,13 @@ for kind in "${kinds[@]}"; do
       cmake --build "$dir" -j "$jobs"
       version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
       name=skivora-$version-web
+      # The build puts the page's files and texts in site/ (see
+      # cmake/packaging.cmake): the zip is that folder, named for the version.
       rm -rf "${dir:?}/$name" "$out/$name.zip"
-      mkdir "$dir/$name"
-      cp "$dir"/index.html "$dir"/skivora.js LICENSE THIRD_PARTY_NOTICES.md "$dir/$name/"
-      # A build without the embedded WebAssembly has it beside the script.
-      if [ -f "$dir/skivora.wasm" ]; then cp "$dir/skivora.wasm" "$dir/$name/"; fi
-      # The same bytes from the same commit: the commit's time on every
-      # entry, in a fixed order, no extra attributes.
-      find "$dir/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-      (cd "$dir" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q "../packages/$name.zip" -@)
+      cp -r "$dir/site" "$dir/$name"
+      (cd "$dir" && zip -q -r "../packages/$name.zip" "$name")
+      # Sorted entries, the commit's time on each, nothing of this machine.
+      strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$out/$name.zip"
       ;;
     *)
       echo "usage: $0 [deb] [zip] [web]" >&2

@@ -57,6 +57,7 @@
 #include <poll.h>
 #if SKIVORA_SDL_X11
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #endif
 #include <unistd.h>
 
@@ -73,6 +74,7 @@
 
 #include "platform/port/host.h"
 #include "platform/sdl/display_scale.h"
+#include "project_identity.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/window_icon.h"
 #if SKIVORA_SDL_X11
@@ -392,6 +394,8 @@ bool StartVideo() {
   // which was two thirds of SDL's start-up on X11 here. An XCOMPOSEFILE the
   // user set is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  // SDL's Wayland app_id, which a compositor matches to the desktop entry.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", project::kAppId, 0);
   PreferTrueColor();
   KeepToTheNamedScreen();
   SDL_SetMainReady();
@@ -768,6 +772,11 @@ bool UseTheDefaultVisualWhereOnlyItShows(const std::string& title, int width, in
 // Everything the X11 window needs beyond what SDL made; false when it cannot
 // be drawn on.
 bool FinishX11Window(const std::string& title) {
+  // The class a task bar matches to the installed desktop entry.
+  std::string instance(project::kWmInstance);
+  std::string app_class(project::kAppId);
+  XClassHint class_hint{instance.data(), app_class.data()};
+  XSetClassHint(state.x_display, state.x_window, &class_hint);
   OfferOnlyMoveAndClose(state.x_display, state.x_window);
   SetTitleWithoutLocale(state.x_display, state.x_window, title);
   XWindowAttributes attributes;

@@ -110,11 +110,11 @@ def test_the_window_shows_the_packaged_icon(app, repo):
 
 
 def test_the_window_class_is_the_desktop_entrys(app, repo):
-    # Task bars match a window to its desktop entry (and its icon) by class.
-    entry = (repo / "packaging/skivora.desktop").read_text().splitlines()
-    wm_class = next(line.split("=", 1)[1] for line in entry
-                    if line.startswith("StartupWMClass="))
-    assert app.window.get_wm_class()[1] == wm_class, app.window.get_wm_class()
+    # Task bars match a window to its desktop entry (and its icon) by class:
+    # the entry's StartupWMClass is the app id, as the package tests check.
+    project = (repo / "packaging/project.cmake").read_text()
+    app_id = re.search(r'^set\(SKIVORA_APP_ID "([^"]+)"\)', project, re.M).group(1)
+    assert app.window.get_wm_class() == ("skivora", app_id), app.window.get_wm_class()
 
 
 # --- HiDPI: whole-number scaling ---------------------------------------------
