@@ -13,7 +13,7 @@ from pathlib import Path
 from Xlib import X, XK, Xatom, error, protocol
 from Xlib.ext import xtest
 
-from . import pixels
+from . import cpu, pixels
 from .display import poll
 
 TITLE = "Skivora Test 2"
@@ -201,12 +201,8 @@ class Program:
             return 0
 
     def cpu_seconds(self):
-        """User plus system CPU time so far, or None once it is gone."""
-        try:
-            fields = self._proc("stat").read_text().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-        except (OSError, IndexError, ValueError):
-            return None
+        """CPU time so far, all threads, or None once it is gone."""
+        return cpu.cpu_seconds(self.pid)
 
     # --- the window -------------------------------------------------------
 
