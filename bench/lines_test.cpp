@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "bench/lines.h"
@@ -13,9 +14,21 @@
 
 namespace {
 
+// The benchmarks' lines, and lines whose error sum meets its bound exactly
+// (deltas with a common factor), in all four directions and both octants.
+std::vector<bench::LineCase> Cases() {
+  std::vector<bench::LineCase> cases(std::begin(bench::kLineCases), std::end(bench::kLineCases));
+  cases.insert(cases.end(), {{"diagonal", {0, 0, 374, 374}},
+                             {"shallow 2:1", {10, 20, 210, 120}},
+                             {"steep 1:3 up", {5, 300, 105, 0}},
+                             {"back and up", {390, 370, 0, 0}},
+                             {"steep back", {200, 10, 140, 370}}});
+  return cases;
+}
+
 TEST(BenchLines, TheCopiedLoopPlotsWhatPlotLinePlots) {
   constexpr std::uint32_t kWhite = 0x00FFFFFF;
-  for (const bench::LineCase& c : bench::kLineCases) {
+  for (const bench::LineCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     virtual_desktop::Reset({.trace = false});
     HWND hwnd = OpenShownWindow("lines", DefWindowProcA,
