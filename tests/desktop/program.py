@@ -118,6 +118,22 @@ class Program:
         self._cleanup()
         return code, seconds
 
+    def expect_exit(self, code, what, timeout=5):
+        """Waits up to timeout seconds for the end; AssertionError saying what
+        was expected and what was seen (with the end of stderr) unless it
+        ended with `code` (below 0: by that signal). The seconds it took."""
+        seen, seconds = self.wait_exit(timeout)
+        if seen != code:
+            def told(c):
+                if c is None:
+                    return f"still running after {timeout} s (killed)"
+                return f"the end by signal {-c}" if c < 0 else f"exit {c}"
+            tail = self.stderr()[-300:]
+            raise AssertionError(f"{what}: expected {told(code)} within {timeout} s; seen "
+                                 f"{told(seen)} after {seconds:.1f} s"
+                                 + (f", stderr {tail!r}" if tail else ""))
+        return seconds
+
     def signal(self, sig):
         self.popen.send_signal(sig)
 

@@ -324,8 +324,7 @@ def test_installed_program_runs_and_ends_with_escape(installed, display, start, 
     program = start(LinuxLauncher("/usr/bin/skivora"), display, timeout=15)
     program.expect_idle("the installed program's window")
     program.key("Escape")
-    code, seconds = program.wait_exit(10)
-    assert code == 0, f"the installed program on Esc: exit {code} after {seconds:.1f} s"
+    program.expect_exit(0, "the installed program on Esc", timeout=10)
 
 
 def test_removed_with_apt_get_leaving_nothing(installed):
@@ -486,8 +485,7 @@ def test_exe_under_wine_opens_its_window_and_ends_with_escape(unpacked, wine_pre
     program.expect_picture("skivora.exe under Wine", drawn_by_wine,
                            "white below the text, dark text in the status row")
     program.key("Escape")
-    code, seconds = program.wait_exit(10)
-    assert code == 0, f"skivora.exe on Esc: exit {code} after {seconds:.1f} s"
+    program.expect_exit(0, "skivora.exe on Esc", timeout=10)
 
 
 # --- built twice, the same bytes ----------------------------------------------
