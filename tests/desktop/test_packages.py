@@ -290,8 +290,10 @@ def test_deb_licences_and_source(deb_root):
 
 
 def test_deb_lintian_is_quiet(deb):
-    done = sh("lintian", "--fail-on", "error,warning", deb, check=False)
-    tags = [line for line in done.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+    # As a distribution's packager runs it: every tag down to the pedantic ones.
+    done = sh("lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic", deb,
+              check=False)
+    tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIP]: ", line)]
     assert done.returncode == 0 and not tags, f"lintian: {tags or done.stderr[-500:]}"
 
 
