@@ -1,10 +1,9 @@
-#include "platform/sdl/key_map.h"
-
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/sdl/key_map.h"
 #include "platform/win32.h"
 
 namespace {
