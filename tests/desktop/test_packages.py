@@ -382,6 +382,18 @@ def test_zip_texts_are_notepad_friendly(unpacked):
     assert SOURCE in readme and "LICENSE.txt" in readme, "README.txt: licence or source"
 
 
+def test_zip_carries_the_notice_of_the_runtime_it_links(unpacked):
+    # The mingw-w64 start-up code in skivora.exe: its licence asks for its
+    # notice beside the binary, word for word as Debian's package gives it.
+    record = Path("/usr/share/doc/mingw-w64-x86-64-dev/copyright").read_text().splitlines()
+    start = record.index("License: ZPL-2.1") + 1
+    end = next(i for i in range(start, len(record)) if not record[i].startswith(" "))
+    zpl = " ".join(" ".join("" if line == " ." else line for line in record[start:end]).split())
+    notices = " ".join((unpacked / "THIRD_PARTY_NOTICES.txt").read_text().split())
+    assert "Copyright (c) 2009-2016 the mingw-w64 project" in notices
+    assert zpl in notices, "THIRD_PARTY_NOTICES lacks the mingw-w64 runtime's ZPL notice"
+
+
 def test_zip_readme_says_how_to_see_the_japanese_line(unpacked, repo):
     readme = " ".join((unpacked / "README.txt").read_text().split())
     for words in ("language for non-Unicode programs", "Change system locale",
