@@ -7,8 +7,8 @@ import threading
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+    """Python's own file handler (3.11 serves .wasm as application/wasm and
+    .js as text/javascript), without a log line per request."""
 
     def log_message(self, *args):
         pass
