@@ -74,9 +74,9 @@
 
 #include "platform/port/host.h"
 #include "platform/sdl/display_scale.h"
-#include "project_identity.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/window_icon.h"
+#include "project_identity.h"
 #if SKIVORA_SDL_X11
 #include "platform/sdl/x11_motion.h"
 #include "platform/sdl/x11_visual_image.h"
