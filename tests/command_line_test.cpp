@@ -16,6 +16,7 @@ using command_line::Action;
 command_line::Parsed ParseOf(std::vector<std::string> args) {
   args.insert(args.begin(), "skivora");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   return command_line::Parse(static_cast<int>(args.size()), argv.data());
@@ -87,15 +88,15 @@ TEST(Printable, EchoesBytesFromOutsideSafely) {
   } cases[] = {
       {"plain --words=1", "plain --words=1"},
       {"ウィンドウ", "ウィンドウ"},  // valid UTF-8 stays
-      {"\xff\xfe", "\\xff\\xfe"},
-      {"a\x1b[2Jb", "a\\x1b[2Jb"},  // a terminal's escape sequence, defused
-      {"tab\there\n", "tab\\x09here\\x0a"},
-      {"back\\slash", "back\\\\slash"},
-      {"\xc3", "\\xc3"},                    // a sequence cut short
-      {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong '/'
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
-      {"\xc2\x9b", "\\xc2\\x9b"},           // C1 control: CSI
-      {"\x7f", "\\x7f"},
+      {"\xff\xfe", R"(\xff\xfe)"},
+      {"a\x1b[2Jb", R"(a\x1b[2Jb)"},  // a terminal's escape sequence, defused
+      {"tab\there\n", R"(tab\x09here\x0a)"},
+      {"back\\slash", R"(back\\slash)"},
+      {"\xc3", R"(\xc3)"},                  // a sequence cut short
+      {"\xc0\xaf", R"(\xc0\xaf)"},          // an overlong '/'
+      {"\xed\xa0\x80", R"(\xed\xa0\x80)"},  // a surrogate
+      {"\xc2\x9b", R"(\xc2\x9b)"},          // C1 control: CSI
+      {"\x7f", R"(\x7f)"},
   };
   for (const auto& c : cases) EXPECT_EQ(printable::Echo(c.text), c.shown) << c.shown;
 }
