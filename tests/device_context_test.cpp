@@ -134,6 +134,11 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
   const Call through_texts{Call::Line, 5, 5, RGB(200, 0, 200)};  // down across both lines
   const Call box{Call::Box, 30, 20, RGB(0, 0, 0)};               // half over the status line
   const Call status_moved{Call::Text, 14, 10, 0, "Drag:OFF"};
+  // 480 px of 60 different characters, cut off at both edges: one pixel to
+  // the left, every glyph shows elsewhere although the clipped area is the same.
+  const char* const sixty = "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijkl";
+  const Call wide{Call::Text, -8, 100, 0, sixty};
+  const Call wide_left{Call::Text, -9, 100, 0, sixty};
   const std::vector<std::vector<Call>> frames = {
       {white, status, hint},
       {white, status, hint},
@@ -183,6 +188,10 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
       {white, status, hint},
       {red_line},             // pixels alone, after a frame a later one repeats:
       {white, status, hint},  // the repeat must still clear them
+      {white, wide},
+      {white, wide_left},
+      {white, wide_left},
+      {white, wide},
   };
   port::Surface drawn(394, 375);
   const auto pixel = [](COLORREF c) {

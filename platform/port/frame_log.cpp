@@ -106,7 +106,8 @@ void FrameLog::paint_text(Surface& surface, const Call& call, std::span<const ch
   for (auto k = kept_.begin(); k != kept_.end();) {
     if (k->area == area && !area.empty()) {
       const bool same =
-          k->ink == call.ink && k->paper == call.paper &&
+          k->x == call.area.left && k->y == call.area.top && k->ink == call.ink &&
+          k->paper == call.paper &&
           SameBytes(std::span(kept_bytes_).subspan(k->text_begin, k->text_size), text);
       if (same) {
         k->owed = false;  // it shows exactly this text already
@@ -212,8 +213,8 @@ void FrameLog::keep_texts_of(const Surface& surface, const Frame& frame) {
       covered = Overlap(area, other);
     }
     if (covered) continue;
-    kept_.push_back({area, t.ink, t.paper, static_cast<std::uint32_t>(kept_bytes_.size()),
-                     t.text_size, false, 0});
+    kept_.push_back({area, t.area.left, t.area.top, t.ink, t.paper,
+                     static_cast<std::uint32_t>(kept_bytes_.size()), t.text_size, false, 0});
     kept_bytes_.insert(kept_bytes_.end(), text.begin(), text.end());
   }
 }

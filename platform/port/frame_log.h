@@ -62,7 +62,9 @@ class FrameLog {
   };
   // A text the surface shows exactly, painted by the last frame that painted.
   struct Kept {
-    Rect area;
+    Rect area;  // where it shows: clipped to the surface
+    int x = 0;  // the pen position, which the clipped area may not tell
+    int y = 0;
     std::uint32_t ink = 0;
     std::uint32_t paper = 0;
     std::uint32_t text_begin = 0;  // into kept_bytes_
