@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/port/call_record.h"
 #include "platform/port/frame_log.h"
 #include "platform/port/surface.h"
 #include "platform/win32.h"
@@ -53,7 +52,6 @@ struct PortState {
   // Few DCs are ever out at once; a fixed pool makes GetDC allocation-free
   // and lets a handle be checked by its address.
   std::array<HDC__, 8> dcs{};
-  CallRecord calls;
 };
 
 PortState& State();

@@ -216,9 +216,6 @@ bool TimedOut() {
 const std::vector<port::TracedCall>& Trace() {
   return TheDesktop().trace;
 }
-const port::CallRecord& Calls() {
-  return port::Calls();
-}
 void ClearTrace() {
   TheDesktop().trace.clear();
 }
