@@ -97,9 +97,12 @@ class Surface {
   // period. Empty when nothing changed.
   Rect take_damage();
   // What the last take_damage() found, as disjoint rectangles inside its
-  // box: rows of changed pixels, merged where that wastes little. A host
-  // that still shows the previous picture needs to send only these.
+  // box: rows of changed pixels, merged where that wastes little, and the
+  // box alone when there would be more than kMaxChangedAreas (each one is a
+  // request of its own to a window system). A host that still shows the
+  // previous picture needs to send only these.
   [[nodiscard]] std::span<const Rect> changed_areas() const { return changes_; }
+  static constexpr std::size_t kMaxChangedAreas = 64;
 
  private:
   // A chunk's flags. Not a character type: stores to it may then not alias
