@@ -60,14 +60,15 @@ class Picture {
   // cell sits in its middle. Every text here has a glyph for each character.
   static std::array<std::uint16_t, 16> GlyphRows(unsigned bytes, int cell) {
     const auto decoding = port::Cp932Decoding();
-    const auto mapping = std::find_if(decoding.begin(), decoding.end(),
-                                      [&](const port::Cp932Mapping& m) { return m.bytes == bytes; });
+    const auto mapping =
+        std::find_if(decoding.begin(), decoding.end(),
+                     [&](const port::Cp932Mapping& m) { return m.bytes == bytes; });
     const auto font = port::SystemFont();
-    const auto glyph =
-        mapping == decoding.end()
-            ? font.end()
-            : std::find_if(font.begin(), font.end(),
-                           [&](const port::Glyph& g) { return g.code == mapping->code; });
+    const auto glyph = mapping == decoding.end()
+                           ? font.end()
+                           : std::find_if(font.begin(), font.end(), [&](const port::Glyph& g) {
+                               return g.code == mapping->code;
+                             });
     if (glyph == font.end()) {
       ADD_FAILURE() << "no glyph for bytes 0x" << std::hex << bytes;
       return {};

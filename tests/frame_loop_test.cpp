@@ -105,8 +105,7 @@ TEST_F(FrameLoopTest, StartUpGivesEveryFieldAndArgumentAsWindowsWants) {
               ::testing::ElementsAre(0, WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 400,
                                      400, 0, 0, Address(virtual_desktop::ProgramInstance()), 0,
                                      ::testing::Gt(0xFFFF), ::testing::Gt(0xFFFF)));
-  EXPECT_THAT(create_window[0].texts,
-              ::testing::ElementsAre("Skivora Sample 2", "Skivora Test 2"));
+  EXPECT_THAT(create_window[0].texts, ::testing::ElementsAre("Skivora Sample 2", "Skivora Test 2"));
 
   // One way of asking, every time: any message of any window, removed.
   const auto peeks = CallsNamed("PeekMessageA");

@@ -1,11 +1,11 @@
 // What a surface hands a host to present: the changed rectangles, and their
 // bounding box alone when there are too many to send one by one.
+#include "platform/port/surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <vector>
-
-#include "platform/port/surface.h"
 
 namespace {
 

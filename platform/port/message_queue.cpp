@@ -187,9 +187,10 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
   if (port::trace_sink != nullptr) {
     // The line says what came out; the arguments are kept after it.
     port::TracedCall& call =
-        found == FALSE ? port::StartTracedCall("PeekMessageA()=0")
-                       : port::StartTracedCall("PeekMessageA()=%s",
-                                               port::MessageName(msg != nullptr ? msg->message : 0));
+        found == FALSE
+            ? port::StartTracedCall("PeekMessageA()=0")
+            : port::StartTracedCall("PeekMessageA()=%s",
+                                    port::MessageName(msg != nullptr ? msg->message : 0));
     port::AddTraceAddress(call, msg);
     port::AddTraceAddress(call, hwnd);
     port::AddTraceValue(call, filterMin);

@@ -54,9 +54,9 @@ void Paint(HWND hwnd) {
 
 // The trace line names the class; every field is kept after it.
 void TraceRegisterClass(const WNDCLASSA* wc) {
-  TracedCall& call = StartTracedCall(
-      "RegisterClassA(\"%s\")",
-      wc != nullptr && wc->lpszClassName != nullptr ? wc->lpszClassName : "");
+  TracedCall& call =
+      StartTracedCall("RegisterClassA(\"%s\")",
+                      wc != nullptr && wc->lpszClassName != nullptr ? wc->lpszClassName : "");
   if (wc != nullptr) {
     AddTraceValue(call, wc->style);
     AddTraceAddress(call, wc->lpfnWndProc);
@@ -124,10 +124,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   if (port::trace_sink != nullptr) {
     // The line prints the names and numbers; the handles and the names'
     // addresses (null, or a number in a name's place) are kept after them.
-    port::TracedCall& call = port::StartTracedCall(
-        "CreateWindowExA(0x%X,\"%s\",\"%s\",0x%08X,%d,%d,%d,%d)", exStyle,
-        className != nullptr ? className : "", windowName != nullptr ? windowName : "", style, x, y,
-        width, height);
+    port::TracedCall& call =
+        port::StartTracedCall("CreateWindowExA(0x%X,\"%s\",\"%s\",0x%08X,%d,%d,%d,%d)", exStyle,
+                              className != nullptr ? className : "",
+                              windowName != nullptr ? windowName : "", style, x, y, width, height);
     port::AddTraceAddress(call, parent);
     port::AddTraceAddress(call, menu);
     port::AddTraceAddress(call, instance);
