@@ -245,7 +245,7 @@ int OutstandingDCs() {
 }
 const port::Surface* WindowSurface() {
   const auto& window = port::State().window;
-  return window ? &window->surface : nullptr;
+  return window ? &window->canvas.surface() : nullptr;
 }
 WNDPROC SubclassWindow(WNDPROC proc) {
   const auto& window = port::State().window;
