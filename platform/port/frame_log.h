@@ -54,9 +54,9 @@ class FrameLog {
   void fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
   void text(Surface& surface, int x, int y, std::span<const char> bytes, std::uint32_t ink,
             std::uint32_t paper);
-  // Before a pixel store at (x, y) the gate turned away: paints
-  // what is held or owed there and opens the gate as far as it may; false
-  // when the pixel is off the surface and the gate did not change.
+  // Before a pixel store at (x, y) the gate turned away: paints what is
+  // held or owed there and opens the gate as far as it may; false when the
+  // pixel is off the surface and the gate did not change.
   bool pixels_ahead(Surface& surface, int x, int y);
   // Before the surface is read mid-frame: paints what is held and owed.
   void read_ahead(Surface& surface);
