@@ -31,7 +31,8 @@
 //      DispatchMessageA; PostQuitMessage.
 //  [x] Keys as WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP where
 //      Windows makes them (a key with Alt held and no Ctrl, F10, Alt itself),
-//      with the scan code, extended, Alt and previous-state bits in lParam.
+//      with the repeat count, scan code and the extended, context,
+//      previous-state and transition bits in lParam.
 //  [x] GetCursorPos live from the host, ScreenToClient, SetCapture,
 //      ReleaseCapture, GetCapture, WM_CAPTURECHANGED when the capture goes.
 //  [x] GetDC / ReleaseDC from a pool of 8; the frame reaches the screen when
