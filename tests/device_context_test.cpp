@@ -21,16 +21,13 @@ constexpr int kHeight = 375;
 // array: none of the port's drawing code, only the font's generated tables.
 class Picture {
  public:
-  [[nodiscard]] std::uint32_t at(int x, int y) const {
-    return pixels_[static_cast<std::size_t>(y * kWidth + x)];
-  }
+  [[nodiscard]] std::uint32_t at(int x, int y) const { return pixels_[Index(x, y)]; }
   void plot(int x, int y, std::uint32_t xrgb) {
-    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
-      pixels_[static_cast<std::size_t>(y * kWidth + x)] = xrgb;
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[Index(x, y)] = xrgb;
   }
-  void fill(int left, int top, int right, int bottom, std::uint32_t xrgb) {
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) plot(x, y, xrgb);
+  void fill(const port::Rect& area, std::uint32_t xrgb) {
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) plot(x, y, xrgb);
     }
   }
   // Black on white, one cell per character: a lead byte with a trail byte
@@ -41,7 +38,7 @@ class Picture {
       const bool lead = (*b >= 0x81 && *b <= 0x9F) || (*b >= 0xE0 && *b <= 0xFC);
       const bool trail = (b[1] >= 0x40 && b[1] <= 0x7E) || (b[1] >= 0x80 && b[1] <= 0xFC);
       const bool wide = lead && trail;
-      const unsigned key = wide ? (b[0] << 8 | b[1]) : b[0];
+      const unsigned key = wide ? static_cast<unsigned>(b[0] << 8 | b[1]) : b[0];
       const int cell = wide ? 16 : 8;
       const auto rows = GlyphRows(key, cell);
       for (int r = 0; r < 16; ++r) {
@@ -56,6 +53,9 @@ class Picture {
   }
 
  private:
+  static std::size_t Index(int x, int y) {
+    return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+  }
   // The glyph's rows, leftmost column in bit 15; a narrow glyph in a wide
   // cell sits in its middle. Every text here has a glyph for each character.
   static std::array<std::uint16_t, 16> GlyphRows(unsigned bytes, int cell) {
@@ -274,11 +274,11 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
       switch (call.kind) {
         case Call::Clear:
           BitBlt(hdc, 0, 0, 400, 400, nullptr, 0, 0, call.colour == 0 ? BLACKNESS : WHITENESS);
-          drawn.fill(0, 0, kWidth, kHeight, pixel(call.colour));
+          drawn.fill({0, 0, kWidth, kHeight}, pixel(call.colour));
           break;
         case Call::Box:
           BitBlt(hdc, call.x, call.y, 100, 10, nullptr, 0, 0, BLACKNESS);
-          drawn.fill(call.x, call.y, call.x + 100, call.y + 10, pixel(call.colour));
+          drawn.fill({call.x, call.y, call.x + 100, call.y + 10}, pixel(call.colour));
           break;
         case Call::Text: {
           const int n = static_cast<int>(std::strlen(call.text));

@@ -55,7 +55,7 @@ void Paint(HWND hwnd) {
 // The trace line names the class; every field is kept after it.
 void TraceRegisterClass(const WNDCLASSA* wc) {
   TracedCall& call =
-      StartTracedCall("RegisterClassA(\"%s\")",
+      StartTracedCall(R"(RegisterClassA("%s"))",
                       wc != nullptr && wc->lpszClassName != nullptr ? wc->lpszClassName : "");
   if (wc != nullptr) {
     AddTraceValue(call, wc->style);
@@ -125,7 +125,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     // The line prints the names and numbers; the handles and the names'
     // addresses (null, or a number in a name's place) are kept after them.
     port::TracedCall& call =
-        port::StartTracedCall("CreateWindowExA(0x%X,\"%s\",\"%s\",0x%08X,%d,%d,%d,%d)", exStyle,
+        port::StartTracedCall(R"(CreateWindowExA(0x%X,"%s","%s",0x%08X,%d,%d,%d,%d))", exStyle,
                               className != nullptr ? className : "",
                               windowName != nullptr ? windowName : "", style, x, y, width, height);
     port::AddTraceAddress(call, parent);
