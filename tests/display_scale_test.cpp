@@ -1,4 +1,4 @@
-#include "platform/sdl/display_scale.h"
+#include "platform/linux/display_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 namespace {
 
-using port::sdl::DesktopScale;
-using port::sdl::FloorDiv;
-using port::sdl::ParseScale;
-using port::sdl::ScaleFromXResources;
+using port::desktop::DesktopScale;
+using port::desktop::FloorDiv;
+using port::desktop::ParseScale;
+using port::desktop::ScaleFromXResources;
 
 TEST(DisplayScale, ParseScaleTakesOnlyWholeNumbersInRange) {
   const struct {
