@@ -40,6 +40,7 @@ constexpr unsigned kSilenceSeconds = 5;
 std::array<char, 320> give_up_line{};
 std::size_t give_up_length = 0;
 int handshake_socket = -1;  // while the handshake runs: whether anything came
+int real_stderr = STDERR_FILENO;  // while the handshake's stderr goes to our file
 bool bound_armed = false;
 
 std::string DisplayName() {
@@ -68,11 +69,11 @@ void GiveUp(int /*signal*/) {
     constexpr char kGarbage[] =
         "skivora: what answers at DISPLAY does not speak the X protocol (its reply to the "
         "handshake never completes)\n";
-    const ssize_t written = write(STDERR_FILENO, kGarbage, sizeof kGarbage - 1);
+    const ssize_t written = write(real_stderr, kGarbage, sizeof kGarbage - 1);
     (void)written;
     _exit(1);
   }
-  const ssize_t written = write(STDERR_FILENO, give_up_line.data(), give_up_length);
+  const ssize_t written = write(real_stderr, give_up_line.data(), give_up_length);
   (void)written;
   _exit(1);
 }
@@ -213,7 +214,10 @@ Cookie FindCookie(const sockaddr_storage& peer, bool local, int number) {
 xcb_connection_t* Handshake(int fd, xcb_auth_info_t* auth, std::string& reason) {
   const int saved = dup(STDERR_FILENO);
   const int capture = saved >= 0 ? memfd_create("skivora-reason", MFD_CLOEXEC) : -1;
-  if (capture >= 0) dup2(capture, STDERR_FILENO);
+  if (capture >= 0) {
+    real_stderr = saved;
+    dup2(capture, STDERR_FILENO);
+  }
   handshake_socket = fd;
   xcb_connection_t* connection = xcb_connect_to_fd(fd, auth);
   handshake_socket = -1;
@@ -223,6 +227,7 @@ xcb_connection_t* Handshake(int fd, xcb_auth_info_t* auth, std::string& reason) 
     if (n > 0) reason.assign(text.data(), static_cast<std::size_t>(n));
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
     dup2(saved, STDERR_FILENO);
+    real_stderr = STDERR_FILENO;
     close(capture);
   }
   if (saved >= 0) close(saved);
