@@ -1,11 +1,11 @@
 #include "platform/linux/display_scale.h"
 
+#include <xcb/xcb_xrm.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-
-#include <xcb/xcb_xrm.h>
 
 namespace port::desktop {
 

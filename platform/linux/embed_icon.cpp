@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
                    static_cast<unsigned>(icon.argb[i]));
     length += 2 + icon.argb.size();
   }
-  std::fprintf(out, "\n};\nconst std::size_t kWindowIconsLength = %zu;\n\n}  // namespace port::desktop\n",
-               length);
+  std::fprintf(
+      out, "\n};\nconst std::size_t kWindowIconsLength = %zu;\n\n}  // namespace port::desktop\n",
+      length);
   return std::fclose(out) == 0 ? 0 : 1;
 }

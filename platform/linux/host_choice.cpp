@@ -49,7 +49,9 @@ const Host* Choose() {
   const char* forced = std::getenv("SKIVORA_HOST");
   if (forced != nullptr && forced[0] != '\0') {
     const std::string name = forced;
-    const Host* host = name == "x11" ? &desktop::kX11 : name == "wayland" ? &desktop::kWayland : nullptr;
+    const Host* host = name == "x11"       ? &desktop::kX11
+                       : name == "wayland" ? &desktop::kWayland
+                                           : nullptr;
     if (host == nullptr) {
       std::fprintf(stderr,
                    "skivora: no display to open the window on (SKIVORA_HOST=%s names no host); "

@@ -39,7 +39,9 @@ constexpr unsigned kSilenceSeconds = 5;
 // What the alarm says; formatted before it is armed, written from the handler.
 std::array<char, 320> give_up_line{};
 std::size_t give_up_length = 0;
-int handshake_socket = -1;  // while the handshake runs: whether anything came
+std::array<char, 320> garbage_line{};  // the same, when what answers is no X server
+std::size_t garbage_length = 0;
+int handshake_socket = -1;        // while the handshake runs: whether anything came
 int real_stderr = STDERR_FILENO;  // while the handshake's stderr goes to our file
 bool bound_armed = false;
 
@@ -48,11 +50,11 @@ std::string DisplayName() {
   return display != nullptr ? display : "";
 }
 
-void SetGiveUpLine(const std::string& line) {
-  const std::size_t n = std::min(line.size(), give_up_line.size() - 2);
-  std::memcpy(give_up_line.data(), line.data(), n);
-  give_up_line[n] = '\n';
-  give_up_length = n + 1;
+std::size_t Keep(const std::string& line, std::array<char, 320>& into) {
+  const std::size_t n = std::min(line.size(), into.size() - 2);
+  std::memcpy(into.data(), line.data(), n);
+  into[n] = '\n';
+  return n + 1;
 }
 
 // A server that sent something during the handshake but not enough to be an
@@ -66,10 +68,7 @@ bool SentAnything(int fd) {
 
 void GiveUp(int /*signal*/) {
   if (SentAnything(handshake_socket)) {
-    constexpr char kGarbage[] =
-        "skivora: what answers at DISPLAY does not speak the X protocol (its reply to the "
-        "handshake never completes)\n";
-    const ssize_t written = write(real_stderr, kGarbage, sizeof kGarbage - 1);
+    const ssize_t written = write(real_stderr, garbage_line.data(), garbage_length);
     (void)written;
     _exit(1);
   }
@@ -79,7 +78,11 @@ void GiveUp(int /*signal*/) {
 }
 
 void Arm(const std::string& line) {
-  SetGiveUpLine(line);
+  give_up_length = Keep(line, give_up_line);
+  garbage_length = Keep("skivora: no display to open the window on (DISPLAY=" + DisplayName() +
+                            ": what answers there does not speak the X protocol; its reply to "
+                            "the handshake never completes)",
+                        garbage_line);
   struct sigaction action = {};
   action.sa_handler = GiveUp;
   sigemptyset(&action.sa_mask);
@@ -179,8 +182,9 @@ Cookie FindCookie(const sockaddr_storage& peer, bool local, int number) {
   std::array<char, 256> host{};
   std::string address;
   unsigned short family = FamilyLocal;
-  if (local || (peer.ss_family == AF_INET &&
-                reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr == htonl(INADDR_LOOPBACK))) {
+  if (local ||
+      (peer.ss_family == AF_INET &&
+       reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr == htonl(INADDR_LOOPBACK))) {
     gethostname(host.data(), host.size() - 1);
     address = host.data();
   } else if (peer.ss_family == AF_INET) {
@@ -322,7 +326,8 @@ bool Connect(std::string& why) {
   const bool local = host_name.empty() || host_name == "unix";
   int error = 0;
   bool timed_out = false;
-  const int fd = local ? ConnectUnix(number, error) : ConnectTcp(host_name, number, error, timed_out);
+  const int fd =
+      local ? ConnectUnix(number, error) : ConnectTcp(host_name, number, error, timed_out);
   if (fd < 0) {
     if (NoDescriptors(error))
       why = OutOfDescriptors();

@@ -109,11 +109,11 @@ host::Modifiers ModifiersOfState(std::uint16_t state) {
 }
 
 bool TryGrab() {
-  constexpr std::uint16_t kEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                    XCB_EVENT_MASK_POINTER_MOTION;
+  constexpr std::uint16_t kEvents =
+      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
   const xcb_grab_pointer_cookie_t cookie =
-      xcb_grab_pointer(x.connection, 1, x.window, kEvents, XCB_GRAB_MODE_ASYNC,
-                       XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+      xcb_grab_pointer(x.connection, 1, x.window, kEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                       XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
   auto* reply = static_cast<xcb_grab_pointer_reply_t*>(WaitReply(cookie.sequence));
   const bool grabbed = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
   std::free(reply);
@@ -319,8 +319,7 @@ void Rest(std::uint32_t milliseconds) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const timespec deadline = Plus(now, milliseconds);
-  if (x.connection != nullptr && !x.maybe_readable &&
-      xcb_get_file_descriptor(x.connection) >= 0) {
+  if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
     xcb_flush(x.connection);
     pollfd connection{xcb_get_file_descriptor(x.connection), POLLIN, 0};
     const timespec left{static_cast<time_t>(milliseconds / 1000),
@@ -361,17 +360,8 @@ void Discard() {
 namespace port::desktop {
 
 const Host kX11 = {
-    "X11",
-    x11::ConnectX11,
-    x11::Open,
-    x11::Map,
-    x11::Discard,
-    x11::Pump,
-    x11::Cursor,
-    x11::Origin,
-    x11::Grab,
-    x11::Present,
-    x11::Rest,
+    "X11",       x11::ConnectX11, x11::Open, x11::Map,     x11::Discard, x11::Pump,
+    x11::Cursor, x11::Origin,     x11::Grab, x11::Present, x11::Rest,
 };
 
 }  // namespace port::desktop

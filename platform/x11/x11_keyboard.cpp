@@ -33,9 +33,9 @@ bool LoadKeymap() {
 
 // The keymap's changes and the modifier state, nothing else of XKB's.
 void SelectXkbEvents() {
-  constexpr auto kEvents = static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
-                                                      XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                                      XCB_XKB_EVENT_TYPE_STATE_NOTIFY);
+  constexpr auto kEvents =
+      static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
+                                 XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY);
   constexpr auto kMapParts = static_cast<std::uint16_t>(
       XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
       XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
@@ -49,10 +49,9 @@ void SelectXkbEvents() {
 bool StartKeyboard() {
   ArmStartupBound("reading the keyboard map");
   std::uint8_t event_base = 0;
-  if (xkb_x11_setup_xkb_extension(x.connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                  XKB_X11_MIN_MINOR_XKB_VERSION,
-                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                  &event_base, nullptr) == 0)
+  if (xkb_x11_setup_xkb_extension(
+          x.connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+          XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &event_base, nullptr) == 0)
     return false;
   x.xkb_event = event_base;
   // No include paths or environment: the keymap comes from the server.
@@ -63,10 +62,10 @@ bool StartKeyboard() {
   if (x.keyboard < 0 || !LoadKeymap()) return false;
   SelectXkbEvents();
   // A key held down repeats as presses alone, with no release between them.
-  const xcb_xkb_per_client_flags_cookie_t flags = xcb_xkb_per_client_flags(
-      x.connection, static_cast<xcb_xkb_device_spec_t>(x.keyboard),
-      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+  const xcb_xkb_per_client_flags_cookie_t flags =
+      xcb_xkb_per_client_flags(x.connection, static_cast<xcb_xkb_device_spec_t>(x.keyboard),
+                               XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                               XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
   std::free(WaitReply(flags.sequence));
   ArmStartupBound("starting");
   return true;

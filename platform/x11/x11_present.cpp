@@ -52,21 +52,20 @@ Chosen PickVisual(std::string& why) {
   const char* asked = std::getenv("SKIVORA_X11_VISUAL");
   if (asked != nullptr && asked[0] != '\0') {
     const auto id = static_cast<xcb_visualid_t>(std::strtoul(asked, nullptr, 0));
-    const Chosen forced =
-        FindVisual([](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; },
-                   id);
-    if (forced.visual == nullptr) why = std::string("SKIVORA_X11_VISUAL=") + asked + " is no visual of this screen";
+    const Chosen forced = FindVisual(
+        [](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; }, id);
+    if (forced.visual == nullptr)
+      why = std::string("SKIVORA_X11_VISUAL=") + asked + " is no visual of this screen";
     return forced;
   }
-  Chosen own = FindVisual(
-      [](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; },
-      x.screen->root_visual);
+  Chosen own =
+      FindVisual([](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; },
+                 x.screen->root_visual);
   if (own.visual != nullptr && Grey(own.visual->_class)) {
-    const Chosen colour = FindVisual(
-        [](const xcb_visualtype_t& v, xcb_visualid_t) {
-          return v._class == XCB_VISUAL_CLASS_TRUE_COLOR;
-        },
-        0);
+    const Chosen colour =
+        FindVisual([](const xcb_visualtype_t& v,
+                      xcb_visualid_t) { return v._class == XCB_VISUAL_CLASS_TRUE_COLOR; },
+                   0);
     if (colour.visual != nullptr && colour.depth == x.screen->root_depth) own = colour;
   }
   return own;
@@ -88,14 +87,20 @@ void StraightRamps(const xcb_visualtype_t& visual) {
     std::uint16_t level[3] = {};
     std::uint32_t pixel = 0;
     for (int c = 0; c < 3; ++c) {
-      const std::uint32_t index = std::min<std::uint32_t>(static_cast<std::uint32_t>(i), channels[c]->max);
+      const std::uint32_t index =
+          std::min<std::uint32_t>(static_cast<std::uint32_t>(i), channels[c]->max);
       pixel |= index << channels[c]->shift;
       level[c] = static_cast<std::uint16_t>(index * 0xFFFFU / channels[c]->max);
     }
-    items[i] = {pixel, level[0], level[1], level[2],
-                XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE, 0};
+    items[i] = {pixel,
+                level[0],
+                level[1],
+                level[2],
+                XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE,
+                0};
   }
-  xcb_store_colors(x.connection, x.colormap, static_cast<std::uint32_t>(items.size()), items.data());
+  xcb_store_colors(x.connection, x.colormap, static_cast<std::uint32_t>(items.size()),
+                   items.data());
 }
 
 std::uint16_t Level16(int level, int levels) {
@@ -112,9 +117,9 @@ bool AllocateCube(std::string& why) {
   f.cube_levels = kLevels;
   std::array<xcb_alloc_color_cookie_t, kCount> cookies{};
   for (int i = 0; i < kCount; ++i)
-    cookies[static_cast<std::size_t>(i)] = xcb_alloc_color(
-        x.connection, x.colormap, Level16(i / (kLevels * kLevels), kLevels),
-        Level16((i / kLevels) % kLevels, kLevels), Level16(i % kLevels, kLevels));
+    cookies[static_cast<std::size_t>(i)] =
+        xcb_alloc_color(x.connection, x.colormap, Level16(i / (kLevels * kLevels), kLevels),
+                        Level16((i / kLevels) % kLevels, kLevels), Level16(i % kLevels, kLevels));
   std::vector<int> missing;
   for (int i = 0; i < kCount; ++i) {
     auto* reply = static_cast<xcb_alloc_color_reply_t*>(
@@ -127,8 +132,10 @@ bool AllocateCube(std::string& why) {
   }
   if (missing.empty()) return true;
   // What the map holds, to share the nearest.
-  const xcb_visualtype_t* visual = FindVisual(
-      [](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; }, x.visual).visual;
+  const xcb_visualtype_t* visual =
+      FindVisual([](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; },
+                 x.visual)
+          .visual;
   const std::uint32_t entries = visual != nullptr ? visual->colormap_entries : 0;
   if (visual == nullptr || visual->_class != XCB_VISUAL_CLASS_PSEUDO_COLOR || entries == 0) {
     why = "cannot draw on this screen (depth " + std::to_string(x.depth) +
@@ -220,10 +227,12 @@ bool Xrgb8888() {
 // Client rectangle `r` into the image, each pixel an n x n square.
 void Convert(const Surface& surface, const Rect& r, int n) {
   const std::size_t bytes = x.format.bits_per_pixel / 8;
-  const std::size_t span = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n) * bytes;
+  const std::size_t span =
+      static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n) * bytes;
   const bool same = Xrgb8888();
   for (int y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* first = x.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(n) * x.stride +
+    std::uint8_t* first = x.pixels +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(n) * x.stride +
                           static_cast<std::size_t>(r.left) * static_cast<std::size_t>(n) * bytes;
     const std::span<const std::uint32_t> row = surface.row(y).subspan(
         static_cast<std::size_t>(r.left), static_cast<std::size_t>(r.width()));
@@ -242,7 +251,8 @@ void Convert(const Surface& surface, const Rect& r, int n) {
         for (int i = 0; i < n; ++i, out += bytes) Store(out, pixel);
       }
     }
-    for (int k = 1; k < n; ++k) std::memcpy(first + static_cast<std::size_t>(k) * x.stride, first, span);
+    for (int k = 1; k < n; ++k)
+      std::memcpy(first + static_cast<std::size_t>(k) * x.stride, first, span);
   }
 }
 
@@ -257,7 +267,8 @@ bool EnsureImage(int width, int height) {
   if (x.pixels != nullptr && x.image_width == width && x.image_height == height) return true;
   ReleaseImage();
   const unsigned pad = x.format.scanline_pad;
-  x.stride = ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
+  x.stride =
+      ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
   const std::size_t size = x.stride * static_cast<std::size_t>(height);
   if (SharedMemoryOffered()) {
     const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
@@ -296,9 +307,11 @@ void PutInRequests(const Rect& r) {
       ((static_cast<std::size_t>(r.width()) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
   constexpr std::size_t kHeader = 24;
   const std::size_t rows_per = std::max<std::size_t>(1, (x.max_request_bytes - kHeader) / line);
-  std::vector<std::uint8_t> packed(line * std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.height())));
+  std::vector<std::uint8_t> packed(
+      line * std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.height())));
   for (int top = r.top; top < r.bottom;) {
-    const int rows = static_cast<int>(std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.bottom - top)));
+    const int rows =
+        static_cast<int>(std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.bottom - top)));
     for (int k = 0; k < rows; ++k)
       std::memcpy(packed.data() + static_cast<std::size_t>(k) * line,
                   x.pixels + static_cast<std::size_t>(top + k) * x.stride +
@@ -400,13 +413,13 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
     Convert(surface, r, n);
     const Rect device{r.left * n, r.top * n, r.right * n, r.bottom * n};
     if (x.shm_segment != 0) {
-      xcb_shm_put_image(x.connection, x.window, x.gc, static_cast<std::uint16_t>(x.image_width),
-                        static_cast<std::uint16_t>(x.image_height),
-                        static_cast<std::uint16_t>(device.left), static_cast<std::uint16_t>(device.top),
-                        static_cast<std::uint16_t>(device.width()),
-                        static_cast<std::uint16_t>(device.height()),
-                        static_cast<std::int16_t>(device.left), static_cast<std::int16_t>(device.top),
-                        x.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, x.shm_segment, 0);
+      xcb_shm_put_image(
+          x.connection, x.window, x.gc, static_cast<std::uint16_t>(x.image_width),
+          static_cast<std::uint16_t>(x.image_height), static_cast<std::uint16_t>(device.left),
+          static_cast<std::uint16_t>(device.top), static_cast<std::uint16_t>(device.width()),
+          static_cast<std::uint16_t>(device.height()), static_cast<std::int16_t>(device.left),
+          static_cast<std::int16_t>(device.top), x.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+          x.shm_segment, 0);
     } else {
       PutInRequests(device);
     }

@@ -27,7 +27,7 @@ struct PixelFormat {
   Channel red;
   Channel green;
   Channel blue;
-  int cube_levels = 0;                // else: levels per channel of a colour cube
+  int cube_levels = 0;                 // else: levels per channel of a colour cube
   std::uint32_t cube[6 * 6 * 6] = {};  // its pixels, red major
   unsigned bits_per_pixel = 32;
   unsigned scanline_pad = 32;
@@ -59,8 +59,8 @@ struct State {
   std::uint8_t depth = 0;
   xcb_colormap_t colormap = 0;
   std::uint32_t white_pixel = 0;
-  int scale = 1;  // device pixels per client pixel, each way
-  Rect frame;     // the client area in device pixels
+  int scale = 1;             // device pixels per client pixel, each way
+  Rect frame;                // the client area in device pixels
   bool map_pending = false;  // mapping asked for, not yet seen
   std::uint32_t map_asked_at = 0;
   bool viewable = false;

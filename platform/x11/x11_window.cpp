@@ -60,9 +60,8 @@ void InternAtoms() {
   }};
   std::array<xcb_intern_atom_cookie_t, wants.size()> cookies{};
   for (std::size_t i = 0; i < wants.size(); ++i)
-    cookies[i] = xcb_intern_atom(x.connection, 0,
-                                 static_cast<std::uint16_t>(std::strlen(wants[i].name)),
-                                 wants[i].name);
+    cookies[i] = xcb_intern_atom(
+        x.connection, 0, static_cast<std::uint16_t>(std::strlen(wants[i].name)), wants[i].name);
   for (std::size_t i = 0; i < wants.size(); ++i) {
     auto* reply = static_cast<xcb_intern_atom_reply_t*>(WaitReply(cookies[i].sequence));
     *wants[i].atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
@@ -73,9 +72,8 @@ void InternAtoms() {
 // RESOURCE_MANAGER of the first screen's root, where xrdb puts it.
 std::string Resources() {
   const xcb_screen_t* first = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
-  const xcb_get_property_cookie_t cookie =
-      xcb_get_property(x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING,
-                       0, 64 * 1024);
+  const xcb_get_property_cookie_t cookie = xcb_get_property(
+      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 64 * 1024);
   auto* reply = static_cast<xcb_get_property_reply_t*>(WaitReply(cookie.sequence));
   std::string text;
   if (reply != nullptr && reply->format == 8)
@@ -103,8 +101,8 @@ int ChooseScale(int width, int height) {
     scale = desktop::DesktopScale(std::getenv("GDK_SCALE"),
                                   resources.empty() ? nullptr : resources.c_str());
   }
-  while (scale > 1 && (width * scale > x.screen->width_in_pixels ||
-                       height * scale > x.screen->height_in_pixels))
+  while (scale > 1 &&
+         (width * scale > x.screen->width_in_pixels || height * scale > x.screen->height_in_pixels))
     --scale;
   return scale;
 }
@@ -179,10 +177,9 @@ void FocusWithoutAWindowManager() {
 std::uint8_t MapState() {
   const xcb_get_window_attributes_cookie_t cookie =
       xcb_get_window_attributes(x.connection, x.window);
-  auto* attributes =
-      static_cast<xcb_get_window_attributes_reply_t*>(WaitReply(cookie.sequence));
-  const std::uint8_t state = attributes != nullptr ? attributes->map_state
-                                                   : std::uint8_t{XCB_MAP_STATE_UNMAPPED};
+  auto* attributes = static_cast<xcb_get_window_attributes_reply_t*>(WaitReply(cookie.sequence));
+  const std::uint8_t state =
+      attributes != nullptr ? attributes->map_state : std::uint8_t{XCB_MAP_STATE_UNMAPPED};
   std::free(attributes);
   return state;
 }
@@ -223,16 +220,15 @@ bool CreateWindow(std::string_view title, int client_width, int client_height) {
   x.window = xcb_generate_id(x.connection);
   // White beyond the frame where the window is made larger (with no window
   // manager anyone can): the ground every surface starts from.
-  constexpr std::uint32_t kEvents =
-      XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
-      XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE |
-      XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
+  constexpr std::uint32_t kEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE |
+                                    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
   const std::array<std::uint32_t, 4> values = {x.white_pixel, 0, kEvents, x.colormap};
   const xcb_void_cookie_t made = xcb_create_window_checked(
       x.connection, x.depth, x.window, x.screen->root, 0, 0, static_cast<std::uint16_t>(width),
       static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, x.visual,
-      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
-      values.data());
+      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values.data());
   xcb_generic_error_t* error = CheckRequest(made);
   if (error != nullptr) {
     std::fprintf(stderr, "skivora: the X server refused to make the window (error %u)\n",
