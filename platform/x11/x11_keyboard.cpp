@@ -1,9 +1,16 @@
 // The keyboard through XKB: the server's keymap read with libxkbcommon-x11,
 // kept up to date by the XKB events, and key events as virtual-key codes.
 // xkb.h names a member "explicit", which C++ reserves.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_components
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdlib>
