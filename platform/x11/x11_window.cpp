@@ -24,7 +24,7 @@ namespace {
 constexpr std::uint32_t kMapRetryMs = 250;
 // MapWindow waits this long for the map, as a window manager maps within
 // milliseconds as a rule; PumpEvents goes on asking after it.
-constexpr int kMapWaitMs = 1000;
+constexpr std::uint32_t kMapWaitMs = 1000;
 
 // The icon's and the resource class's name: the desktop entry's
 // StartupWMClass, which task bars match windows to entries by.
@@ -251,7 +251,9 @@ void Map() {
   ArmStartupBound("showing the window");
   x.map_pending = true;
   x.map_asked_at = Now() - kMapRetryMs;
-  for (int waited = 0; waited < kMapWaitMs && !Shown(); waited += 10) usleep(10'000);
+  // By the clock, not by turns: over a slow link each look is a round trip.
+  const std::uint32_t began = Now();
+  while (!Shown() && Now() - began < kMapWaitMs) usleep(10'000);
 }
 
 void RetryMap() {
