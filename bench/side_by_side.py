@@ -161,8 +161,8 @@ class WineSide:
         reg = self.workdir / "relay.reg"
         reg.write_text('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n'
                        '"RelayInclude"="kernel32.Sleep"\n')
-        self.prefix.run(["regedit", str(reg)], display, stdout=subprocess.DEVNULL,
-                        stderr=subprocess.DEVNULL)
+        # Its output kept out of ours (WinePrefix.run takes no streams).
+        self.prefix.run(["regedit", str(reg)], display, capture=True)
 
     def pids(self):
         return self.prefix.pids()
