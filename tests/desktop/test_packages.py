@@ -323,7 +323,11 @@ def test_installed_with_apt_get(installed):
 
 
 def test_installed_program_runs_and_ends_with_escape(installed, display, start, deb):
-    assert sh("/usr/bin/skivora", "--version").stdout == f"skivora {field(deb, 'Version')}\n"
+    version = sh("/usr/bin/skivora", "--version").stdout.splitlines()
+    assert version[0] == f"skivora {field(deb, 'Version')}", version
+    assert any("GNU GPL version 2 or later" in line for line in version), version
+    help_text = sh("/usr/bin/skivora", "--help").stdout
+    assert "Report bugs to: https://example.org/skivora/issues/" in help_text, help_text
     program = start(LinuxLauncher("/usr/bin/skivora"), display, timeout=15)
     program.expect_idle("the installed program's window")
     program.key("Escape")
