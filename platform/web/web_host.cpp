@@ -60,6 +60,34 @@ struct WebHost {
 
 WebHost state;
 
+// Windows refuses a thread more than 10,000 queued messages; input past that
+// is dropped here too, so a flood of events cannot run the page out of
+// memory while the program is busy.
+constexpr std::size_t kMaxPending = 10000;
+
+void Queue(const Event& e) {
+  // Motion only says where the pointer is now: consecutive moves are one.
+  if (e.kind == Event::Kind::Motion && !state.pending.empty() &&
+      state.pending.back().kind == Event::Kind::Motion &&
+      state.pending.back().left_held == e.left_held) {
+    state.pending.back() = e;
+    return;
+  }
+  if (state.pending.size() < kMaxPending) state.pending.push_back(e);
+}
+
+// Whether the browser's own action for a key the program is handed is kept
+// from it: yes for what the program acts on and for what would scroll the
+// page under it; no for Tab (leaving the canvas), reload and full screen
+// (F5, F11), and chords with Ctrl, Alt or Meta (the browser's shortcuts).
+bool KeepFromBrowser(unsigned vk, const EmscriptenKeyboardEvent& key) {
+  constexpr unsigned kTab = 0x09;
+  constexpr unsigned kF5 = 0x74;
+  constexpr unsigned kF11 = 0x7A;
+  if (vk == kTab || vk == kF5 || vk == kF11) return false;
+  return key.ctrlKey == 0 && key.altKey == 0 && key.metaKey == 0;
+}
+
 // More rectangles than this in one frame go as their bounding box.
 constexpr std::size_t kMaxPresentRects = 64;
 
@@ -80,157 +108,42 @@ EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* key, void* /*user_d
   e.repeat = e.kind == Event::Kind::KeyDown && key->repeat != 0;
   e.modifiers = FromFlags(key->shiftKey, key->ctrlKey, key->altKey);
   e.left_held = state.left_held;
-  state.pending.push_back(e);
-  const bool browser_shortcut = key->ctrlKey != 0 || key->altKey != 0 || key->metaKey != 0;
-  return vk != 0x09 && !browser_shortcut ? EM_TRUE : EM_FALSE;
+  Queue(e);
+  return KeepFromBrowser(vk, *key) ? EM_TRUE : EM_FALSE;
 }
 
-// The page's side: wires the canvas and the close button to the entry
-// points at the end, and keeps the state the verbs read. The bodies are
-// JavaScript, whose === clang-format would split.
+// The page's side is platform/web/host.js (Module.skivoraHost): these only
+// hand it the program's calls. The bodies are JavaScript, whose ===
+// clang-format would split.
 // clang-format off
 EM_JS(int, skv_open, (const char* title, int width, int height), {
-  var canvas = document.getElementById("screen");
-  var frame = document.getElementById("window");
-  if (!canvas || !frame) return 0;
   var h = Module["skivoraHost"];
-  if (!h) {
-    h = Module["skivoraHost"] = {
-      last : [ 0, 0 ],
-      pointerId : null,
-      captured : false,
-      releasing : false,
-      frames : 0,
-      context : null
-    };
-    var clientPoint = function(e) {
-      var r = canvas.getBoundingClientRect();
-      var scale = r.width / canvas.width;
-      return [ Math.floor((e.clientX - r.left) / scale), Math.floor((e.clientY - r.top) / scale) ];
-    };
-    var send = function(kind, e) {
-      var p = clientPoint(e);
-      h.last = p;
-      Module["_skv_pointer_event"](kind, e.button, p[0], p[1], e.buttons,
-                                   (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0));
-    };
-    // The cursor wherever the page sees it, for GetCursorPos.
-    window.addEventListener(
-        "pointermove", function(e) { h.last = clientPoint(e); }, true);
-    canvas.addEventListener(
-        "pointerdown", function(e) {
-          canvas.focus();
-          h.pointerId = e.pointerId;
-          h.releasing = false;
-          e.preventDefault();
-          send(0, e);
-        });
-    canvas.addEventListener(
-        "pointerup", function(e) {
-          // The browser ends a capture when the buttons are released: that is
-          // not someone else taking it.
-          if (e.buttons == 0) h.releasing = true;
-          send(1, e);
-        });
-    canvas.addEventListener(
-        "pointermove", function(e) { send(2, e); });
-    canvas.addEventListener(
-        "lostpointercapture", function(e) {
-          var taken = h.captured && !h.releasing;
-          h.captured = false;
-          if (taken) Module["_skv_capture_lost"]();
-        });
-    canvas.addEventListener(
-        "contextmenu", function(e) { e.preventDefault(); });
-    var close = document.getElementById("close");
-    if (close)
-      close.addEventListener(
-          "click", function() { Module["_skv_close_event"](); });
-  }
-  canvas.width = width;
-  canvas.height = height;
-  h.context = canvas.getContext("2d", {alpha : false});
-  var name = UTF8ToString(title);
-  var caption = document.getElementById("title");
-  if (caption) caption.textContent = name;
-  document.title = name;
-  return 1;
+  if (!h || !document.getElementById("screen")) return 0;
+  return h.openWindow(Module, UTF8ToString(title), width, height);
 });
 
-EM_JS(void, skv_map, (), {
-  document.getElementById("window").hidden = false;
-  document.getElementById("screen").focus();
-});
+EM_JS(void, skv_map, (), { Module["skivoraHost"].map(); });
 
-EM_JS(void, skv_discard, (), {
-  var h = Module["skivoraHost"];
-  var canvas = document.getElementById("screen");
-  if (h&& h.captured&& h.pointerId !== null) {
-    h.captured = false;
-    try {
-      canvas.releasePointerCapture(h.pointerId);
-    } catch (e) {
-    }
-  }
-  document.getElementById("window").hidden = true;
-});
+EM_JS(void, skv_discard, (), { Module["skivoraHost"].discard(); });
 
-EM_JS(void, skv_capture, (int grab), {
-  var h = Module["skivoraHost"];
-  var canvas = document.getElementById("screen");
-  if (h.pointerId === null) return;
-  try {
-    if (grab) {
-      h.captured = true;
-      h.releasing = false;
-      canvas.setPointerCapture(h.pointerId);
-    } else if (h.captured) {
-      h.captured = false;
-      canvas.releasePointerCapture(h.pointerId);
-    }
-  } catch (e) {
-    // The pointer is gone (released already): no capture to hold.
-    h.captured = false;
-  }
-});
+EM_JS(void, skv_capture, (int grab), { Module["skivoraHost"].capture(grab); });
 
 EM_JS(void, skv_last_pointer, (int* out), {
-  var h = Module["skivoraHost"];
-  HEAP32[out >> 2] = h ? h.last[0] : 0;
-  HEAP32[(out >> 2) + 1] = h ? h.last[1] : 0;
+  var p = Module["skivoraHost"].cursor();
+  HEAP32[out >> 2] = p[0];
+  HEAP32[(out >> 2) + 1] = p[1];
 });
 
 EM_JS(void, skv_origin, (int* out), {
-  var r = document.getElementById("screen").getBoundingClientRect();
-  HEAP32[out >> 2] = Math.round(r.left + window.scrollX);
-  HEAP32[(out >> 2) + 1] = Math.round(r.top + window.scrollY);
+  var p = Module["skivoraHost"].origin();
+  HEAP32[out >> 2] = p[0];
+  HEAP32[(out >> 2) + 1] = p[1];
 });
 
 // `rects` holds left, top, right, bottom for each.
 EM_JS(void, skv_present, (const std::uint32_t* pixels, int width, int height, const int* rects, int count), {
-  var h = Module["skivoraHost"];
-  h.frames++;
-  if (!h.image || h.image.width !== width || h.image.height !== height) {
-    h.image = h.context.createImageData(width, height);
-    h.rgba = new Uint32Array(h.image.data.buffer);
-  }
-  var out = h.rgba;
-  var base = pixels >> 2;
-  for (var i = 0; i < count; i++) {
-    var left = HEAP32[(rects >> 2) + i * 4];
-    var top = HEAP32[(rects >> 2) + i * 4 + 1];
-    var right = HEAP32[(rects >> 2) + i * 4 + 2];
-    var bottom = HEAP32[(rects >> 2) + i * 4 + 3];
-    for (var y = top; y < bottom; y++) {
-      var row = y * width;
-      for (var x = left; x < right; x++) {
-        var p = HEAPU32[base + row + x];
-        // 0x00RRGGBB to the bytes R, G, B, A.
-        out[row + x] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-      }
-    }
-    h.context.putImageData(h.image, 0, 0, left, top, right - left, bottom - top);
-  }
+  Module["skivoraHost"].present(HEAPU32, pixels >> 2, width, height,
+                                HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
 });
 
 // clang-format on
@@ -337,7 +250,7 @@ EMSCRIPTEN_KEEPALIVE void skv_pointer_event(int kind, int button, int x, int y, 
     e.button = kButtons[static_cast<std::size_t>(button)];
   }
   state.left_held = e.left_held;
-  state.pending.push_back(e);
+  port::host::Queue(e);
 }
 
 EMSCRIPTEN_KEEPALIVE void skv_close_event() {
@@ -346,7 +259,7 @@ EMSCRIPTEN_KEEPALIVE void skv_close_event() {
   port::host::Event e;
   e.kind = port::host::Event::Kind::Close;
   e.left_held = state.left_held;
-  state.pending.push_back(e);
+  port::host::Queue(e);
 }
 
 EMSCRIPTEN_KEEPALIVE void skv_capture_lost() {
@@ -355,7 +268,7 @@ EMSCRIPTEN_KEEPALIVE void skv_capture_lost() {
   port::host::Event e;
   e.kind = port::host::Event::Kind::CaptureLost;
   e.left_held = state.left_held;
-  state.pending.push_back(e);
+  port::host::Queue(e);
 }
 
 }  // extern "C"

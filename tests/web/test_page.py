@@ -97,9 +97,11 @@ def test_page_shows_the_window(page):
     assert d.find_element(By.ID, "status").get_attribute("role") == "status"
 
 
-def test_page_loads_only_its_own_script(page):
+def test_page_loads_only_its_own_files(page, web_dir):
     loaded = page.js("return performance.getEntriesByType('resource').map(e => e.name)")
-    assert loaded == [page.url + "skivora.js"]
+    own = (web_dir / "page-files.txt").read_text().split()
+    assert page.url + "skivora.js" in loaded
+    assert sorted(set(loaded) - {page.url + name for name in own}) == []
 
 
 # Whole device pixels for each pixel of the program, and pointer positions
