@@ -48,7 +48,7 @@ web_packages=(
   emscripten node-acorn zip
 )
 web_test_packages=(
-  chromium chromium-driver python3-selenium python3-pytest
+  chromium chromium-driver python3-selenium python3-pytest python3-pil
 )
 package_test_packages=(
   desktop-file-utils librsvg2-bin unzip wine wine64

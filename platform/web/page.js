@@ -114,6 +114,14 @@
     }
     canvas.style.width = (canvas.width * k / dpr) + "px";
     canvas.style.height = (canvas.height * k / dpr) + "px";
+    // On a device pixel's edge: else the browser snaps the canvas's edges
+    // apart and one column or row of the program's pixels is drawn a device
+    // pixel narrower.
+    canvas.style.marginLeft = canvas.style.marginTop = "0px";
+    var r = canvas.getBoundingClientRect();
+    var gap = function (v) { return (Math.ceil(v * dpr - 1e-4) - v * dpr) / dpr; };
+    canvas.style.marginLeft = gap(r.left + window.scrollX) + "px";
+    canvas.style.marginTop = gap(r.top + window.scrollY) + "px";
   }
 
   // A window moved to a screen of another scale changes the ratio with no
