@@ -12,8 +12,9 @@
   var screen = document.getElementById("screen");
   var section = document.getElementById("lens");
   var toggle = document.getElementById("lens-toggle");
-  var view = document.getElementById("lens-view");
-  var marks = document.getElementById("lens-marks");
+  var box = document.getElementById("lens-box");
+  var view = document.createElement("canvas");
+  var marks = document.createElement("canvas");
   var zoomSelect = document.getElementById("lens-zoom");
   var followButton = document.getElementById("lens-follow");
   var freezeButton = document.getElementById("lens-freeze");
@@ -29,6 +30,36 @@
   });
 
   var CSS_SIZE = 320;        // the lens's side in CSS pixels
+
+  // The picture and, over it, the marks (the ideal segment, the numbers, the
+  // selection), which leave the picture's cells exactly the frame's pixels.
+  (function build() {
+    var root = box.attachShadow({mode: "open"});
+    view.id = "lens-view";
+    view.tabIndex = 0;
+    view.setAttribute("role", "img");
+    view.setAttribute("aria-label", "The window's pixels magnified, each with a grid around " +
+        "it; the line's pixels numbered in the order the program set them, the ideal line " +
+        "drawn over them");
+    marks.setAttribute("aria-hidden", "true");
+    [view, marks].forEach(function (c) {
+      c.width = c.height = CSS_SIZE;
+      c.style.position = "absolute";
+      c.style.left = c.style.top = "0";
+      c.style.imageRendering = "pixelated";
+      root.appendChild(c);
+    });
+    view.style.touchAction = "none";
+    view.style.cursor = "grab";
+    marks.style.pointerEvents = "none";
+    view.addEventListener("focus", function () { view.style.outline = "2px solid #ffd400"; });
+    view.addEventListener("blur", function () { view.style.outline = ""; });
+    // What the lens shows is told in words beside it.
+    var described = ["lens-count", "lens-keys"].map(function (id) {
+      return document.getElementById(id);
+    });
+    if (view.ariaDescribedByElements !== undefined) view.ariaDescribedByElements = described;
+  })();
   var MAX_ROWS = 2000;       // rows the step list shows; the CSV has every call
   var LIST_EVERY_MS = 250;   // how often the live list and texts follow the frames
   var STORE = "skivora.lens";
