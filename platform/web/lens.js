@@ -77,7 +77,9 @@
     hovered: -1,             // k of the row or cell under the pointer
     listedAt: -Infinity,
     listed: null,            // the calls the list shows
-    replaying: null
+    replaying: null,
+    paints: 0,               // canvas paints while shown, and the lens's draws of them
+    draws: 0
   };
 
   // --- the calls of a frame -------------------------------------------
@@ -194,7 +196,7 @@
     var n = count(calls);
     var numbers = f >= 12;
     if (numbers) {
-      g.font = "bold " + Math.floor(f * 0.42) + "px system-ui, sans-serif";
+      g.font = "bold " + Math.floor(f * 0.5) + "px system-ui, sans-serif";
       g.textAlign = "center";
       g.textBaseline = "middle";
     }
@@ -345,12 +347,16 @@
   // The canvas has just drawn the frame whose calls came last.
   host.onPaint = function () {
     if (!lens.shown) return;
+    lens.paints++;
     try {
       if (lens.incoming) {
         lens.current = lens.incoming;
         lens.incoming = null;
       }
-      if (!lens.frozen) refresh(false);
+      if (!lens.frozen) {
+        refresh(false);
+        lens.draws++;
+      }
     } catch (error) {
       broken(error);
     }
