@@ -305,3 +305,21 @@ def test_lens_and_list_answer_the_keyboard(page):
                     " document.querySelector('#lens-steps caption').textContent,"
                     " document.getElementById('lens-freeze').textContent]", view)
     assert all(names)
+
+
+def test_a_click_on_a_numbered_pixel_selects_its_row(page):
+    replay(page, 100, 100, 220, 150)
+    page.js("skivoraLens.freeze(true)")
+    k = 117  # (217, 149), within the lens that follows the end
+    x, y = page.js(
+        "const v = document.getElementById('lens-box').shadowRoot.getElementById('lens-view');"
+        "v.scrollIntoView({block: 'center'});"
+        "const r = v.getBoundingClientRect(), s = skivoraLens.view();"
+        "const c = skivoraLens.calls()[arguments[0]], f = s.factor / devicePixelRatio;"
+        "return [Math.floor(r.left + (c[0] - s.origin[0] + 0.5) * f),"
+        "        Math.floor(r.top + (c[1] - s.origin[1] + 0.5) * f)];", k)
+    page.chain().move_viewport(x, y).press().release().perform()
+    selected = page.js("return Array.from(document.getElementById('lens-steps-body').rows)"
+                       ".findIndex(r => r.getAttribute('aria-selected') === 'true')")
+    assert selected == k
+    assert page.driver.find_element(By.ID, "lens-rule").text.startswith(f"k = {k}: ")
