@@ -432,6 +432,8 @@
 
   // Plays a press at (x1, y1), then, once the program has taken it (a frame
   // later), a move to (x2, y2), and holds: the program draws the line.
+  var replays = 0;
+
   function replay(x1, y1, x2, y2) {
     if (!host.open || !host.run || !(host.frames > 0)) {
       lens.replaying = [x1, y1, x2, y2];  // when the program shows its window
@@ -444,10 +446,12 @@
     lens.follow = true;
     followButton.setAttribute("aria-pressed", "true");
     var before = host.frames;
+    var mine = ++replays;
     host.play(0, [x1, y1]);
     var waited = 0;
     (function moveWhenTaken() {
-      if (!host.pinned) return;  // the pointer took over
+      // The pointer took over, or another replay began.
+      if (!host.pinned || mine !== replays) return;
       if (host.frames > before) {
         host.play(2, [x2, y2]);
         return;

@@ -67,8 +67,12 @@ def table_rows(page):
                    " r => Array.from(r.cells, c => Number(c.textContent)))")
 
 
-@pytest.mark.parametrize("factor", [6, 24])
-def test_lens_cells_are_the_canvas_pixels(page, factor):
+# Device pixels per program pixel, on a screen of one or two device pixels
+# to a CSS pixel.
+@pytest.mark.parametrize("factor, scale", [(6, None), (24, None), (8, 2)])
+def test_lens_cells_are_the_canvas_pixels(launch, server, factor, scale):
+    page = page_module.Page(launch(device_scale=scale), server)
+    page.open()
     # The end near the bottom-right corner: the lens shows the line, the
     # white around it and what lies beyond the client area.
     page.js("const z = document.getElementById('lens-zoom'); z.value = arguments[0];"
