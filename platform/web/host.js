@@ -286,19 +286,23 @@
     return [Math.round(r.left + window.scrollX), Math.round(r.top + window.scrollY)];
   };
 
-  function touches(a, b) {
-    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+  function area(r) {
+    return (r[2] - r[0]) * (r[3] - r[1]);
   }
 
-  // Adds [left, top, right, bottom] to the damage, merging what overlaps or
-  // touches; past 64 rectangles their bounding box.
+  // Adds [left, top, right, bottom] to the damage, merged with a rectangle
+  // whose union with it covers no more than the two do (the same rectangle
+  // again, one inside the other, neighbours in a row); past 64 rectangles
+  // their bounding box.
   function addDamage(r) {
     var list = host.damage;
     for (var i = 0; i < list.length; i++) {
-      if (touches(list[i], r)) {
-        var m = list.splice(i, 1)[0];
-        addDamage([Math.min(m[0], r[0]), Math.min(m[1], r[1]),
-                   Math.max(m[2], r[2]), Math.max(m[3], r[3])]);
+      var o = list[i];
+      var union = [Math.min(o[0], r[0]), Math.min(o[1], r[1]),
+                   Math.max(o[2], r[2]), Math.max(o[3], r[3])];
+      if (area(union) <= area(o) + area(r)) {
+        list.splice(i, 1);
+        addDamage(union);
         return;
       }
     }

@@ -1,31 +1,37 @@
 // The browser host: one page (index.html) holding the window as a caption
 // bar with a close button over a canvas of the client size, its pointer and
 // keyboard. Built with Emscripten and Asyncify, so that Pause lets the
-// browser's event loop run and WinMain's loop stays as it is.
+// browser's event loop run and WinMain's loop stays as it is. The page's
+// side of it is host.js (Module.skivoraHost); these are the verbs.
 //
 // Implemented:
 //  [x] The window: the page's caption shows the title, document.title is the
 //      title, the canvas is exactly the client size; hidden until shown, and
 //      hidden again when discarded.
-//  [x] Present: putImageData of each changed rectangle, XRGB8888 turned into
-//      RGBA on the way in one image of the whole surface kept between frames
-//      (a quarter less CPU dragging than an image made for each rectangle);
-//      nothing for an unchanged frame. Every call counts a
-//      frame, read by the page as skivora.frames.
-//  [x] Input: left, right and middle buttons and motion as pointer events;
-//      keys as virtual-key codes (key_map.h) with the PC scan code of their
-//      place (KeyboardEvent.code), Shift, Ctrl, Alt and repeat;
-//      the page's close button as Kind::Close. The canvas takes focus on
-//      showing and on a press. The browser's default action is kept from the
-//      keys the program is handed, but Tab (leaving the canvas) and chords
+//  [x] Present: the changed rectangles are kept, merged, and put on the
+//      canvas once an animation frame (XRGB8888 turned into RGBA in one
+//      image of the whole surface); nothing for an unchanged frame. Every
+//      call counts a frame, read by the page as skivora.frames.
+//  [x] Input: left, right and middle buttons, each whatever else is held,
+//      and motion of the primary pointer, mapped in device pixels from the
+//      canvas's painted origin; a cancelled touch or a page back from the
+//      back/forward cache releases what is held. Keys as virtual-key codes
+//      (key_map.h) with the PC scan code of their place (KeyboardEvent.code),
+//      Shift, Ctrl, Alt and repeat; the page's close button as Kind::Close.
+//      The canvas takes focus on showing, on a press and on a click on the
+//      caption. The browser's default action is kept from the keys the
+//      program is handed, but Tab (leaving the canvas), F5, F11 and chords
 //      with Ctrl, Alt or Meta (the browser's own shortcuts) keep theirs.
+//      At most 10,000 events wait for the program, consecutive moves as one.
 //  [x] Capture is pointer capture (setPointerCapture): while held, moves
 //      beyond every edge of the canvas and the page arrive with client
 //      coordinates outside the client area, negative ones included.
 //      CaptureLost when the browser takes it away other than by the button's
 //      release (which ends a pointer capture by itself in the browser).
-//  [x] Live cursor: the last position the page saw anywhere on it, plus the
-//      client origin (the canvas's place on the page, in CSS pixels at 1x).
+//  [x] Live cursor: the last pointer position the page saw, mapped to the
+//      canvas as it is at the call (so a scroll under a resting pointer
+//      counts), plus the client origin (the canvas's place on the page, in
+//      CSS pixels).
 //  [x] Pause: emscripten_sleep; Milliseconds: the page's performance clock.
 // Not implemented:
 //  [ ] More than one window, moving or resizing it.
