@@ -323,6 +323,7 @@ def lens_section(results, runs, seconds):
 
     hidden, shown = statistics.median(cpu(False)), statistics.median(cpu(True))
     fps = {k: statistics.median(r[1][0] for r in results[k]) for k in (False, True)}
+    on_screen = {k: statistics.median(r[1][3] for r in results[k]) for k in (False, True)}
     paints = sum(r[2]["paints"] for r in results[True])
     draws = sum(r[2]["draws"] for r in results[True])
     return "\n".join([
@@ -339,7 +340,8 @@ def lens_section(results, runs, seconds):
         f"| CPU dragging | {hidden:.3g} | {shown:.3g} | **{shown / hidden:.3g}** | "
         + " ".join(f"{v:.3g}" for v in cpu(False)) + " | "
         + " ".join(f"{v:.3g}" for v in cpu(True)) + " |",
-        f"| frames per second | {fps[False]:.3g} | {fps[True]:.3g} | | | |",
+        f"| frames presented per second | {fps[False]:.3g} | {fps[True]:.3g} | | | |",
+        f"| frames on screen per second | {on_screen[False]:.3g} | {on_screen[True]:.3g} | | | |",
         "",
         f"With the lens shown it drew {draws} of the {paints} frames the canvas showed.",
         "",
