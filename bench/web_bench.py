@@ -282,9 +282,9 @@ def section(results, single, separate, runs, seconds, baseline):
         for index, what in ((0, "frames presented per second"), (3, "frames on screen per second"),
                             (1, "CPU, % of a core")):
             web, base, linux = (med(k, phase, index) for k in KINDS)
-            ratio = web / base if base else float("nan")
+            ratio = f"**{web / base:.3g}**" if base else "–"
             lines.append(f"| {what}, {label} | {web:.3g} | {base:.3g} | {linux:.3g} | "
-                         f"**{ratio:.3g}** | {all_of('web', phase, index)} | "
+                         f"{ratio} | {all_of('web', phase, index)} | "
                          f"{all_of('baseline', phase, index)} | {all_of('linux', phase, index)} |")
     for kind, name in (("web", "this page"), ("baseline", "the page before")):
         for phase, label in ((0, "idle"), (1, "dragging")):
