@@ -327,3 +327,20 @@ def test_a_click_on_a_numbered_pixel_selects_its_row(page):
                        ".findIndex(r => r.getAttribute('aria-selected') === 'true')")
     assert selected == k
     assert page.driver.find_element(By.ID, "lens-rule").text.startswith(f"k = {k}: ")
+
+
+def test_save_buttons_download_the_frozen_frame(page, tmp_path):
+    page.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                {"behavior": "allow", "downloadPath": str(tmp_path)})
+    line = (30, 330, 360, 60)
+    replay(page, *line)
+    page.wait_frames(2)
+    _, screen, _ = lens_and_screen(page, freeze=True)
+    csv = page.js("return skivoraLens.csv()")
+    for button in ("lens-png", "lens-csv"):
+        page.js("arguments[0].click()", page.driver.find_element(By.ID, button))
+    name = "skivora-line-%d_%d_%d_%d" % line
+    png, text = tmp_path / (name + ".png"), tmp_path / (name + ".csv")
+    page_module.wait_for(lambda: png.is_file() and text.is_file(), what="both downloads")
+    page_module.wait_for(lambda: text.read_text() == csv and png_rgb.read(png) == screen,
+                         what="the downloads to be the frozen frame")
