@@ -81,11 +81,13 @@
     fail("Skivora stopped: the page's code failed " + what + ". Start it again, or reload " +
          "the page.");
   };
+  // A throw outside the host's own handlers (in a timer that resumes the
+  // program, say): the run cannot go on, and the page says so.
   window.addEventListener("error", function (e) {
-    if (running) stoppedBy("the page's code failed (" + (e.message || "an error") + ")");
+    if (running && !stopped) host.fail("while running", e.error || e.message);
   });
   window.addEventListener("unhandledrejection", function (e) {
-    if (running) stoppedBy("the page's code failed (" + describe(e.reason) + ")");
+    if (running && !stopped) host.fail("while running", e.reason);
   });
 
   // --- size -----------------------------------------------------------
