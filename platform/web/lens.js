@@ -91,7 +91,22 @@
     if (!lens.recording) return;
     lens.incoming = {xyc: complete ? data.slice() : new Int32Array(0), total: total,
                      complete: complete};
+    // A frame that changed nothing is not painted: while the lens has no
+    // whole frame yet (just shown, the program idle), take it once the
+    // present has run (the program has yielded by then), as the canvas
+    // shows that frame already.
+    if (complete && (!lens.current || !lens.current.complete) && !adopting) {
+      adopting = true;
+      Promise.resolve().then(function () {
+        adopting = false;
+        if (!lens.shown || host.paintPending || !lens.incoming) return;
+        lens.current = lens.incoming;
+        lens.incoming = null;
+        if (!lens.frozen) refresh(true);
+      }).catch(broken);
+    }
   };
+  var adopting = false;
 
   function count(calls) {
     return calls ? calls.xyc.length / 3 : 0;
@@ -496,6 +511,7 @@
     toggle.setAttribute("aria-expanded", on ? "true" : "false");
     toggle.textContent = on ? "Hide the lens" : "Show the lens";
     if (!on) {
+      setFrozen(false);
       lens.current = lens.incoming = null;
       lens.listed = null;
     }
