@@ -273,6 +273,10 @@ def test_lens_choice_is_remembered_and_a_narrow_page_starts_without_it(launch, s
     assert not narrow.driver.find_element(By.ID, "lens").is_displayed()
     toggle.send_keys(Keys.ENTER)
     assert narrow.driver.find_element(By.ID, "lens").is_displayed()
+    # The program idles and the canvas is not painted again: the lens still
+    # takes the frame it shows.
+    page_module.wait_for(lambda: narrow.driver.find_element(By.ID, "lens-count").text
+                         .startswith("No line in this frame"), what="the idle frame in the lens")
     # Below the window there.
     window_bottom, lens_top = narrow.js(
         "return [document.getElementById('window').getBoundingClientRect().bottom,"
