@@ -25,10 +25,9 @@ endif()
 if(EMSCRIPTEN)
   set(site ${PROJECT_BINARY_DIR}/site)
   configure_file(${skivora_packaging}/README-web.in ${skivora_generated}/README @ONLY)
-  set(page_files ${PROJECT_BINARY_DIR}/index.html ${PROJECT_BINARY_DIR}/skivora.js)
-  if(NOT SKIVORA_WEB_SINGLE_FILE)
-    list(APPEND page_files ${PROJECT_BINARY_DIR}/skivora.wasm)
-  endif()
+  # The page's own files, as platform/web lists them.
+  file(STRINGS ${PROJECT_BINARY_DIR}/page-files.txt page_names)
+  list(TRANSFORM page_names PREPEND ${PROJECT_BINARY_DIR}/ OUTPUT_VARIABLE page_files)
   # The glyphs are GPL-2+, libc++ and compiler-rt Apache-2.0 with the LLVM
   # exception: a browser user has neither text on disk, so both ship, with
   # the record of every part of Emscripten's runtime and libraries.

@@ -7,17 +7,26 @@ import threading
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """Python's own file handler (3.11 serves .wasm as application/wasm and
-    .js as text/javascript), without a log line per request."""
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
+    headers_to_send = {}
+
+    def end_headers(self):
+        for name, value in self.headers_to_send.items():
+            self.send_header(name, value)
+        super().end_headers()
 
     def log_message(self, *args):
         pass
 
 
 @contextlib.contextmanager
-def serving(folder):
-    """Serves `folder` on a free port of 127.0.0.1; yields its address."""
-    handler = functools.partial(QuietHandler, directory=str(folder))
+def serving(folder, headers=None):
+    """Serves `folder` on a free port of 127.0.0.1, sending `headers` (a
+    dict) with every answer; yields its address."""
+    handler_class = type("Handler", (QuietHandler,), {"headers_to_send": dict(headers or {})})
+    handler = functools.partial(handler_class, directory=str(folder))
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     try:
