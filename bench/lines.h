@@ -42,7 +42,11 @@ std::int64_t PixelCount(const Line& line);
 std::int64_t PixelsInside(const Line& line);
 
 // The line loop of PlotLine, storing straight into a plain XRGB array of the
-// client's size with the same clip the port applies: the limit.
+// client's size with the same clip the port applies: the limit. A copy of the
+// loop, not PlotLine itself: PlotLine reaches its pixels only through
+// SetPixel, a call into user32/gdi32 or our port that no compiler inlines,
+// and a floor with that call in it is PlotThroughCall's. bench_lines_test
+// keeps the copy plotting what PlotLine plots.
 void PlotIntoArray(std::span<std::uint32_t> pixels, const Line& line, COLORREF colour);
 
 // The same loop making one out-of-line call per pixel that only clips and

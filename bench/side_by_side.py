@@ -32,7 +32,7 @@ What is measured, per run and program (ours, wine; floor for the floors):
                      (XGetImage of that pixel) shows the line's end there.
                      floor: latency_floor, a bare 10 ms loop marking the pointer
   rss_peak_kb        VmHWM of the program's process (*_all_kb: every Wine one)
-CPU comes from /proc/PID/task/*/schedstat (nanoseconds), not clock ticks.
+CPU comes from tests/desktop/cpu.py, the harness's meter (/proc/PID/task/*/schedstat).
 """
 
 import argparse
@@ -55,6 +55,7 @@ sys.path.insert(0, str(REPO / "tests"))
 from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
+from desktop.cpu import Meter  # noqa: E402
 from desktop.display import Display, poll  # noqa: E402
 from desktop.linux import LinuxLauncher  # noqa: E402
 from desktop.program import TITLE, Launcher, Program, StartError  # noqa: E402
@@ -67,23 +68,6 @@ def note(*args):
 
 # --- processes ----------------------------------------------------------------
 
-def cpu_ns(*pids):
-    """CPU nanoseconds so far of the processes given, all their threads."""
-    total = 0
-    for pid in pids:
-        try:
-            tasks = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for task in tasks:
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except (OSError, ValueError, IndexError):
-                pass
-    return total
-
-
 def peak_kb(*pids):
     total = 0
     for pid in pids:
@@ -94,19 +78,6 @@ def peak_kb(*pids):
         except OSError:
             pass
     return total
-
-
-class Cpu:
-    """CPU per wall time of groups of processes over one stretch."""
-
-    def __init__(self, **groups):
-        self.groups = groups
-        self.t0 = time.monotonic_ns()
-        self.start = {k: cpu_ns(*p) for k, p in groups.items()}
-
-    def pct(self):
-        wall = time.monotonic_ns() - self.t0
-        return {k: 100.0 * (cpu_ns(*p) - self.start[k]) / wall for k, p in self.groups.items()}
 
 
 class PidPopen:
@@ -358,9 +329,9 @@ class Bench:
         sleeper = subprocess.Popen([str(self.tools["loop_floor"]), "sleep"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.3)
-        cpu = Cpu(app=[prog.pid], server=servers, x=xvfb, sleep=[sleeper.pid])
+        cpu = Meter(app=[prog.pid], server=servers, x=xvfb, sleep=[sleeper.pid])
         time.sleep(stretch)
-        idle = cpu.pct()
+        idle = cpu.percent()
         sleeper.kill()
         sleeper.wait()
         self.record(run, program, "cpu_idle_pct", idle["app"])
@@ -372,9 +343,9 @@ class Bench:
         self.record(run, program, "xvfb_idle_pct", idle["x"])
         thread, stop = self.drag(prog, stretch + 1)
         time.sleep(0.7)
-        cpu = Cpu(app=[prog.pid], server=servers, x=xvfb)
+        cpu = Meter(app=[prog.pid], server=servers, x=xvfb)
         time.sleep(stretch)
-        busy = cpu.pct()
+        busy = cpu.percent()
         stop.set()
         thread.join()
         self.record(run, program, "cpu_drag_pct", busy["app"])
@@ -422,9 +393,9 @@ class Bench:
         loop = subprocess.Popen([str(self.tools["loop_floor"]), "x11"], env=self.display.env(),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.5)
-        cpu = Cpu(app=[loop.pid])
+        cpu = Meter(app=[loop.pid])
         time.sleep(self.args.seconds)
-        self.record(run, "floor", "cpu_idle_pct", cpu.pct()["app"])
+        self.record(run, "floor", "cpu_idle_pct", cpu.percent()["app"])
         loop.kill()
         loop.wait()
         if not self.tools["latency_floor"].exists():
@@ -441,9 +412,9 @@ class Bench:
         # every 10 ms costs at the least, beside the programs' drag.
         thread, stop = self.drag(prog, self.args.seconds + 1)
         time.sleep(0.7)
-        cpu = Cpu(app=[prog.pid])
+        cpu = Meter(app=[prog.pid])
         time.sleep(self.args.seconds)
-        self.record(run, "floor", "cpu_drag_pct", cpu.pct()["app"])
+        self.record(run, "floor", "cpu_drag_pct", cpu.percent()["app"])
         stop.set()
         thread.join()
         if self.args.moves:

@@ -6,17 +6,50 @@ if(NOT TARGET skivora)
   message(STATUS "No skivora executable in this build: nothing to install or package")
   return()
 endif()
-# The page is a folder for a web server: scripts/package.sh web zips it.
-if(EMSCRIPTEN)
-  return()
-endif()
-
-set(SKIVORA_PACKAGE_MAINTAINER "Skivora developers <skivora@example.org>"
-    CACHE STRING "Maintainer named in the Debian package")
-
 set(skivora_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(skivora_generated ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${skivora_generated})
+
+# NEWS is where a release is written down; every package's notes come from it.
+include(${PROJECT_SOURCE_DIR}/cmake/news.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/NEWS)
+skivora_read_news(${PROJECT_SOURCE_DIR}/NEWS)
+list(GET SKIVORA_RELEASES 0 newest)
+if(NOT newest STREQUAL PROJECT_VERSION)
+  message(WARNING "NEWS has no entry for ${PROJECT_VERSION} at its top (it starts with ${newest})")
+endif()
+
+# The page is a folder for a web server, build/<preset>/site: the page's own
+# files and the texts its licences ask for, nothing else of the build folder.
+# scripts/serve-web.sh serves it and scripts/package.sh web zips it.
+if(EMSCRIPTEN)
+  set(site ${PROJECT_BINARY_DIR}/site)
+  configure_file(${skivora_packaging}/README-web.in ${skivora_generated}/README @ONLY)
+  # The page's own files, as platform/web lists them.
+  file(STRINGS ${PROJECT_BINARY_DIR}/page-files.txt page_names)
+  list(TRANSFORM page_names PREPEND ${PROJECT_BINARY_DIR}/ OUTPUT_VARIABLE page_files)
+  # The glyphs are GPL-2+, libc++ and compiler-rt Apache-2.0 with the LLVM
+  # exception: a browser user has neither text on disk, so both ship, with
+  # the record of every part of Emscripten's runtime and libraries.
+  set(licence_files /usr/share/common-licenses/GPL-2 /usr/share/common-licenses/Apache-2.0)
+  set(emscripten_copyright /usr/share/doc/emscripten/copyright)
+  # Made again on every build: a few small copies.
+  add_custom_target(skivora_site ALL
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/licences
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${skivora_generated}/README
+            ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/LICENSE
+            ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md ${site}
+    COMMAND ${CMAKE_COMMAND} -E copy ${licence_files} ${site}/licences
+    COMMAND ${CMAKE_COMMAND} -E copy ${emscripten_copyright} ${site}/licences/emscripten-copyright
+    COMMENT "Putting the page's files in ${site}"
+    VERBATIM)
+  add_dependencies(skivora_site skivora)
+  return()
+endif()
+
+set(SKIVORA_PACKAGE_MAINTAINER "${SKIVORA_AUTHORS} <${SKIVORA_EMAIL}>"
+    CACHE STRING "Maintainer named in the Debian package")
 
 # A umask of 077 or 002 on the packaging machine must not leak into the
 # package's folders.
@@ -24,7 +57,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_PACKAGE_NAME skivora)
-set(CPACK_PACKAGE_VENDOR "The Skivora developers")
+set(CPACK_PACKAGE_VENDOR "${SKIVORA_AUTHORS}")
 set(CPACK_PACKAGE_CONTACT "${SKIVORA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draw a line pixel by pixel with the mouse")
@@ -60,17 +93,20 @@ if(WIN32)
     endif()")
   configure_file(${skivora_packaging}/README-windows.txt ${skivora_generated}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/NEWS ${skivora_generated}/NEWS.txt @ONLY
+                 NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${skivora_generated}/LICENSE.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md
                  ${skivora_generated}/THIRD_PARTY_NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${skivora_generated}/README.txt ${skivora_generated}/LICENSE.txt
-                ${skivora_generated}/THIRD_PARTY_NOTICES.txt
+                ${skivora_generated}/NEWS.txt ${skivora_generated}/THIRD_PARTY_NOTICES.txt
+                ${skivora_packaging}/japanese-line.png
           DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME skivora-${PROJECT_VERSION}-win64)
-  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sorted_zip.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalize_zip.cmake)
 else()
   include(GNUInstallDirs)
   install(TARGETS skivora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -82,10 +118,16 @@ else()
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/skivora\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()")
-  install(FILES ${skivora_packaging}/skivora.desktop
+  # The desktop entry is named after the AppStream id, as both specifications
+  # ask; software centres list the program from the metainfo.
+  configure_file(${skivora_packaging}/skivora.desktop.in
+                 ${skivora_generated}/${SKIVORA_APP_ID}.desktop @ONLY)
+  skivora_appstream_releases(SKIVORA_APPSTREAM_RELEASES)
+  configure_file(${skivora_packaging}/metainfo.xml.in
+                 ${skivora_generated}/${SKIVORA_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${skivora_generated}/${SKIVORA_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  # Software centres list it from this.
-  install(FILES ${skivora_packaging}/org.example.skivora.metainfo.xml
+  install(FILES ${skivora_generated}/${SKIVORA_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   install(FILES ${skivora_packaging}/icons/skivora.svg DESTINATION ${icons}/scalable/apps)
@@ -98,7 +140,8 @@ else()
   # or time stamp, so that rebuilding gives the same bytes. configure_file
   # makes CMake re-run this when either source changes.
   configure_file(${skivora_packaging}/skivora.1.in ${skivora_generated}/skivora.1 @ONLY)
-  configure_file(${skivora_packaging}/changelog ${skivora_generated}/changelog COPYONLY)
+  skivora_write_debian_changelog(${skivora_generated}/changelog ${CPACK_PACKAGE_NAME}
+                                 "${SKIVORA_PACKAGE_MAINTAINER}")
   foreach(file skivora.1 changelog)
     execute_process(COMMAND gzip -9n -c ${skivora_generated}/${file}
                     OUTPUT_FILE ${skivora_generated}/${file}.gz COMMAND_ERROR_IS_FATAL ANY)
@@ -109,14 +152,10 @@ else()
   # holds both licences in full; the notice it points to stays beside it. The
   # README is the user's, not the developers' (whose links lead nowhere here).
   configure_file(${skivora_packaging}/README.in ${skivora_generated}/README @ONLY)
-  install(FILES ${skivora_packaging}/copyright ${skivora_generated}/changelog.gz
+  configure_file(${skivora_packaging}/copyright.in ${skivora_generated}/copyright @ONLY)
+  install(FILES ${skivora_generated}/copyright ${skivora_generated}/changelog.gz
                 ${skivora_generated}/README ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-  file(STRINGS ${skivora_packaging}/changelog changelog_top LIMIT_COUNT 1)
-  if(NOT changelog_top MATCHES "^skivora \\(${PROJECT_VERSION}\\) ")
-    message(WARNING "packaging/changelog has no entry for ${PROJECT_VERSION} at its top")
-  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

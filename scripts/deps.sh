@@ -28,8 +28,9 @@ test_packages=(
   libbenchmark-dev
   # fuzzing (libFuzzer), and the X client of the fault and soak scripts
   clang-14 libclang-rt-14-dev python3-xlib
-  # the desktop tests (tests/desktop): pytest, and xdist to run them side by side
-  python3-pytest python3-pytest-xdist
+  # the desktop tests (tests/desktop): pytest, and xdist to run them side by
+  # side; Pillow writes their screenshots
+  python3-pytest python3-pytest-xdist python3-pil
   # window managers that honour the Motif hints, for the close-only caption
   icewm fluxbox
   # the Windows build under Wine: the X libraries Wine loads at run time, a
@@ -43,8 +44,9 @@ test_packages=(
 # host included); their tests also unpack and run them, and re-render the icon.
 package_packages=(
   dpkg-dev lintian libpng-dev g++-mingw-w64-x86-64-win32
-  # Info-ZIP, which writes the zip with nothing of the build machine in it
-  zip
+  # Info-ZIP writes the zip, strip-nondeterminism takes out what it keeps of
+  # the build machine
+  zip strip-nondeterminism
 )
 # The browser page: Emscripten (its optimiser runs under node with acorn) and
 # zip for its package; its tests drive Chromium through WebDriver.
@@ -56,6 +58,8 @@ web_test_packages=(
 )
 package_test_packages=(
   desktop-file-utils librsvg2-bin unzip wine wine64
+  # the Windows program's headers and resources, read by the zip's tests
+  python3-pefile
   # the AppStream check, and man to render the manual page
   appstream man-db
 )

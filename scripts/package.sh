@@ -65,16 +65,13 @@ for kind in "${kinds[@]}"; do
       cmake --build "$dir" -j "$jobs"
       version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
       name=skivora-$version-web
+      # The build puts the page's files and texts in site/ (see
+      # cmake/packaging.cmake): the zip is that folder, named for the version.
       rm -rf "${dir:?}/$name" "$out/$name.zip"
-      mkdir "$dir/$name"
-      # The page's files as the build lists them (a build without the
-      # embedded WebAssembly lists skivora.wasm too).
-      while read -r file; do cp "$dir/$file" "$dir/$name/"; done < "$dir/page-files.txt"
-      cp LICENSE THIRD_PARTY_NOTICES.md "$dir/$name/"
-      # The same bytes from the same commit: the commit's time on every
-      # entry, in a fixed order, no extra attributes.
-      find "$dir/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-      (cd "$dir" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q "../packages/$name.zip" -@)
+      cp -r "$dir/site" "$dir/$name"
+      (cd "$dir" && zip -q -r "../packages/$name.zip" "$name")
+      # Sorted entries, the commit's time on each, nothing of this machine.
+      strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$out/$name.zip"
       ;;
     *)
       echo "usage: $0 [deb] [zip] [web]" >&2

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser page (the web preset) and serves build/web on 127.0.0.1,
-# printing the address to open. Ctrl+C stops it.
+# Builds the browser page (the web preset) and serves its files, as the web
+# zip holds them (build/web/site: the page, its script and its texts; nothing
+# else of the build folder), on 127.0.0.1, printing the address to open.
+# Ctrl+C stops it.
 # usage: scripts/serve-web.sh [PORT]   (default: a free port)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,18 +12,6 @@ bash scripts/deps.sh web
 cmake --preset web
 cmake --build --preset web -j "$(nproc)"
 
-exec /usr/bin/python3 - "$port" build/web <<'PY'
-import functools
-import http.server
-import sys
-
-port, folder = int(sys.argv[1]), sys.argv[2]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-handler.func.extensions_map[".wasm"] = "application/wasm"
-with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as httpd:
-    print(f"Skivora: open http://127.0.0.1:{httpd.server_port}/ (Ctrl+C stops)", flush=True)
-    try:
-        httpd.serve_forever()
-    except KeyboardInterrupt:
-        pass
-PY
+# Python's own static server (3.11 serves .wasm as application/wasm); it
+# prints the address, the port the system chose for 0 included.
+exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web/site "$port"

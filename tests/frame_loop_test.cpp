@@ -169,10 +169,11 @@ TEST_F(FrameLoopTest, DragFrameSamplesTheCursorPlotsAndPrintsBothEnds) {
   ASSERT_EQ(virtual_desktop::RunProgram(), 0);
 
   const std::string status = R"("Drag:ON x1:005 y1:007 x2:123 y2:045")";
-  // A frame of a drag from (5,7) with the cursor at (123,45), from its first
-  // GetDC to the pause; the line's own pixel calls are checked elsewhere, so
-  // only their bracket shows.
+  // The first frame after the move to (123,45), from its first GetDC to the
+  // pause; the line's own pixel calls are checked elsewhere, so only their
+  // bracket counts here.
   const CallSequence drag_frame = {
+      IgnoreCalls("SetPixel"),
       "GetDC()",
       "BitBlt(0,0,400,400,0x00FF0062)",
       "GetCursorPos()=(223,165)",
@@ -188,17 +189,7 @@ TEST_F(FrameLoopTest, DragFrameSamplesTheCursorPlotsAndPrintsBothEnds) {
       "ReleaseDC()",
       "Sleep(10)",
   };
-  // The first frame after the move: its cursor sample is the new point.
-  const auto& trace = virtual_desktop::Trace();
-  const auto sample = std::ranges::find_if(trace, [](const port::TracedCall& call) {
-    return call.name == "GetCursorPos" && call.args().size() == 2 && call.args()[0] == 223 &&
-           call.args()[1] == 165;
-  });
-  ASSERT_NE(sample, trace.end());
-  auto frame =
-      TraceRun("GetDC()", "Sleep(10)", static_cast<std::size_t>(sample - trace.begin()) - 2);
-  std::erase_if(frame, [](const port::TracedCall& call) { return call.name == "SetPixel"; });
-  EXPECT_TRUE(CallsAre("drag frame", frame, drag_frame));
+  EXPECT_TRUE(RunAppears("drag frame", virtual_desktop::Trace(), drag_frame));
 }
 
 // Every pixel call of one frame, so the colour of each drag frame shows.

@@ -11,6 +11,7 @@
 
 #include "tests/fresh_process.h"
 #include "tests/support/closed_form.h"
+#include "tests/support/named_lines.h"
 
 namespace {
 
@@ -64,54 +65,12 @@ class PlotLineTest : public FreshProcess {
   HWND hwnd_ = nullptr;
 };
 
-struct NamedLine {
-  const char* name;
-  int x1, y1, x2, y2;
-  std::vector<Pixel> pixels;
-};
-
-const NamedLine kNamedLines[] = {
-    {"single point", 10, 10, 10, 10, {{10, 10}}},
-    {"horizontal", 0, 0, 4, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
-    {"vertical", 0, 0, 0, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
-    {"x-major steps at the last pixel",
-     0,
-     0,
-     10,
-     1,
-     {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 1}}},
-    {"y-major steps at the last pixel",
-     0,
-     0,
-     1,
-     10,
-     {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {1, 10}}},
-    {"x-major steps at 4, 7 and 10",
-     0,
-     0,
-     10,
-     3,
-     {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 2}, {8, 2}, {9, 2}, {10, 3}}},
-    {"diagonal backwards", 5, 5, 0, 0, {{5, 5}, {4, 4}, {3, 3}, {2, 2}, {1, 1}, {0, 0}}},
-    {"leftwards", 0, 0, -3, 0, {{0, 0}, {-1, 0}, {-2, 0}, {-3, 0}}},
-    {"up and right",
-     0,
-     0,
-     3,
-     -7,
-     {{0, 0}, {0, -1}, {0, -2}, {1, -3}, {1, -4}, {2, -5}, {2, -6}, {3, -7}}},
-    {"left and up",
-     2,
-     3,
-     -5,
-     1,
-     {{2, 3}, {1, 3}, {0, 3}, {-1, 3}, {-2, 2}, {-3, 2}, {-4, 2}, {-5, 1}}},
-};
-
 TEST_F(PlotLineTest, NamedLines) {
-  for (const NamedLine& line : kNamedLines) {
+  for (const named_lines::NamedLine& line : named_lines::kNamedLines) {
     SCOPED_TRACE(line.name);
-    EXPECT_THAT(Plot(line.x1, line.y1, line.x2, line.y2), ::testing::ElementsAreArray(line.pixels));
+    std::vector<Pixel> expected;
+    for (const named_lines::Pixel& p : line.pixels) expected.push_back({p.x, p.y});
+    EXPECT_THAT(Plot(line.x1, line.y1, line.x2, line.y2), ::testing::ElementsAreArray(expected));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/desktop_host.h"
+#include "platform/linux/printable.h"
 
 namespace port::desktop {
 
@@ -18,7 +19,8 @@ namespace {
 Reach NoWaylandYet(std::string& why) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || name[0] == '\0') return Reach::NotNamed;
-  why = std::string("WAYLAND_DISPLAY=") + name + " could not be opened (no Wayland host yet)";
+  why =
+      "WAYLAND_DISPLAY=" + printable::Echo(name, 40) + " could not be opened (no Wayland host yet)";
   return Reach::Failed;
 }
 }  // namespace
@@ -56,7 +58,7 @@ const Host* Choose() {
       std::fprintf(stderr,
                    "skivora: no display to open the window on (SKIVORA_HOST=%s names no host); "
                    "unset SKIVORA_HOST or set it to x11 or wayland\n",
-                   forced);
+                   printable::Echo(forced, 40).c_str());
       return nullptr;
     }
     bool reached = false;
@@ -66,7 +68,7 @@ const Host* Choose() {
     std::fprintf(stderr,
                  "skivora: no display to open the window on (SKIVORA_HOST=%s: %s); unset "
                  "SKIVORA_HOST or start it where %s runs\n",
-                 forced, why.c_str(), host->name);
+                 printable::Echo(forced, 40).c_str(), why.c_str(), host->name);
     return nullptr;
   }
   bool reached = false;

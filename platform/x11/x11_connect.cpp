@@ -26,6 +26,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/linux/printable.h"
 #include "platform/x11/x11_state.h"
 
 namespace port::x11 {
@@ -48,6 +49,12 @@ bool bound_armed = false;
 std::string DisplayName() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr ? display : "";
+}
+
+// DISPLAY as the messages show it: escaped and cut short, so that a long or
+// binary value can neither flood the terminal nor drive it.
+std::string Shown(const std::string& value) {
+  return printable::Echo(value, 40);
 }
 
 std::size_t Keep(const std::string& line, std::array<char, 320>& into) {
@@ -79,10 +86,11 @@ void GiveUp(int /*signal*/) {
 
 void Arm(const std::string& line) {
   give_up_length = Keep(line, give_up_line);
-  garbage_length = Keep("skivora: no display to open the window on (DISPLAY=" + DisplayName() +
-                            ": what answers there does not speak the X protocol; its reply to "
-                            "the handshake never completes)",
-                        garbage_line);
+  garbage_length =
+      Keep("skivora: no display to open the window on (DISPLAY=" + Shown(DisplayName()) +
+               ": what answers there does not speak the X protocol; its reply to "
+               "the handshake never completes)",
+           garbage_line);
   struct sigaction action = {};
   action.sa_handler = GiveUp;
   sigemptyset(&action.sa_mask);
@@ -94,8 +102,9 @@ void Arm(const std::string& line) {
 std::string OutOfDescriptors() {
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
-  return "DISPLAY=" + DisplayName() + ": no file descriptor left to connect with (ulimit -n " +
-         std::to_string(limit.rlim_cur) + ")";
+  return "DISPLAY=" + Shown(DisplayName()) +
+         ": no file descriptor left to connect with (ulimit -n " + std::to_string(limit.rlim_cur) +
+         ")";
 }
 
 bool NoDescriptors(int error) {
@@ -268,7 +277,7 @@ std::uint32_t Now() {
 }
 
 void ArmStartupBound(const char* doing) {
-  Arm("skivora: the X server (DISPLAY=" + DisplayName() + ") sent nothing for " +
+  Arm("skivora: the X server (DISPLAY=" + Shown(DisplayName()) + ") sent nothing for " +
       std::to_string(kSilenceSeconds) + " s while " + doing + "; gave up");
 }
 
@@ -307,7 +316,7 @@ xcb_atom_t InternAtom(const char* name) {
 void ExitIfLost() {
   if (x.connection == nullptr || xcb_connection_has_error(x.connection) == 0) return;
   std::fprintf(stderr, "skivora: lost the connection to the X server (DISPLAY=%s)\n",
-               DisplayName().c_str());
+               Shown(DisplayName()).c_str());
   _exit(1);
 }
 
@@ -318,7 +327,7 @@ bool Connect(std::string& why) {
   int number = 0;
   int screen = 0;
   if (xcb_parse_display(name.c_str(), &host, &number, &screen) == 0) {
-    why = "DISPLAY=" + name + " is not a display name (host:number.screen)";
+    why = "DISPLAY=" + Shown(name) + " is not a display name (host:number.screen)";
     return false;
   }
   const std::string host_name = host != nullptr ? host : "";
@@ -332,10 +341,10 @@ bool Connect(std::string& why) {
     if (NoDescriptors(error))
       why = OutOfDescriptors();
     else if (timed_out)
-      why = "DISPLAY=" + name + ": its host did not take the connection within " +
+      why = "DISPLAY=" + Shown(name) + ": its host did not take the connection within " +
             std::to_string(kSilenceSeconds) + " s";
     else
-      why = "DISPLAY=" + name + " could not be opened";
+      why = "DISPLAY=" + Shown(name) + " could not be opened";
     return false;
   }
   sockaddr_storage peer{};
@@ -345,7 +354,7 @@ bool Connect(std::string& why) {
   xcb_auth_info_t auth{static_cast<int>(cookie.name.size()), cookie.name.data(),
                        static_cast<int>(cookie.data.size()), cookie.data.data()};
 
-  Arm("skivora: no display to open the window on (DISPLAY=" + name +
+  Arm("skivora: no display to open the window on (DISPLAY=" + Shown(name) +
       " takes the connection but does not answer); gave up after " +
       std::to_string(kSilenceSeconds) + " s");
   std::string reason;
@@ -356,13 +365,15 @@ bool Connect(std::string& why) {
     DisarmStartupBound();
     if (!reason.empty()) {
       const char* cookies = std::getenv("XAUTHORITY");
-      why = "DISPLAY=" + name + ": the X server refused the connection: " + reason +
+      why = "DISPLAY=" + Shown(name) +
+            ": the X server refused the connection: " + printable::Echo(reason, 200) +
             " (the cookie offered came from " +
-            (cookies != nullptr ? std::string("XAUTHORITY=") + cookies
+            (cookies != nullptr ? std::string("XAUTHORITY=") + Shown(cookies)
                                 : std::string("~/.Xauthority, XAUTHORITY being unset")) +
             ")";
     } else {
-      why = "DISPLAY=" + name + ": what answers there is not an X server (the handshake failed)";
+      why = "DISPLAY=" + Shown(name) +
+            ": what answers there is not an X server (the handshake failed)";
     }
     return false;
   }
@@ -370,14 +381,14 @@ bool Connect(std::string& why) {
   if (!SetupIsSound(setup)) {
     xcb_disconnect(connection);
     DisarmStartupBound();
-    why = "DISPLAY=" + name + ": what answers there does not speak the X protocol";
+    why = "DISPLAY=" + Shown(name) + ": what answers there does not speak the X protocol";
     return false;
   }
   if (screen >= setup->roots_len) {
     xcb_disconnect(connection);
     DisarmStartupBound();
-    why = "DISPLAY=" + name + " names screen " + std::to_string(screen) + "; the server has " +
-          std::to_string(setup->roots_len);
+    why = "DISPLAY=" + Shown(name) + " names screen " + std::to_string(screen) +
+          "; the server has " + std::to_string(setup->roots_len);
     return false;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);

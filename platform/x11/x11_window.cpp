@@ -15,6 +15,7 @@
 #include "platform/linux/display_scale.h"
 #include "platform/linux/window_icon.h"
 #include "platform/x11/x11_state.h"
+#include "project_identity.h"
 
 namespace port::x11 {
 
@@ -26,9 +27,17 @@ constexpr std::uint32_t kMapRetryMs = 250;
 // milliseconds as a rule; PumpEvents goes on asking after it.
 constexpr std::uint32_t kMapWaitMs = 1000;
 
-// The icon's and the resource class's name: the desktop entry's
-// StartupWMClass, which task bars match windows to entries by.
-constexpr std::string_view kClass{"skivora\0skivora\0", 16};
+// WM_CLASS: the instance name (the command) and the class, the app id the
+// installed desktop entry is named after and its StartupWMClass repeats,
+// which task bars match windows to entries (and their icons) by. Both
+// strings end in a NUL, as ICCCM lays the property out.
+std::string WmClass() {
+  std::string value(project::kWmInstance);
+  value += '\0';
+  value += project::kAppId;
+  value += '\0';
+  return value;
+}
 
 void SetProperty(xcb_atom_t property, xcb_atom_t type, std::uint8_t format, std::size_t count,
                  const void* data) {
@@ -151,7 +160,8 @@ void Name(std::string_view title) {
     SetProperty(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(), title.data());
     SetProperty(XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, title.size(), title.data());
   }
-  SetProperty(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, kClass.size(), kClass.data());
+  const std::string wm_class = WmClass();
+  SetProperty(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wm_class.size(), wm_class.data());
   const auto pid = static_cast<std::uint32_t>(getpid());
   SetProperty(x.atoms.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
   std::array<char, 256> host{};

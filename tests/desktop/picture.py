@@ -1,8 +1,6 @@
 """Pictures taken off an X screen: decoded to 8-bit RGB, written as PNG."""
 
-import struct
-import zlib
-
+from PIL import Image
 from Xlib import X
 
 
@@ -34,20 +32,7 @@ class Picture:
         return Picture(width, height, out)
 
     def save_png(self, path):
-        raw = b"".join(
-            b"\0" + self.rgb[y * self.width * 3 : (y + 1) * self.width * 3]
-            for y in range(self.height)
-        )
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)))
-            f.write(chunk(b"IEND", b""))
+        Image.frombytes("RGB", (self.width, self.height), self.rgb).save(path, "PNG")
 
 
 def _root_visual(screen):

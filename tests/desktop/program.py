@@ -13,7 +13,7 @@ from pathlib import Path
 from Xlib import X, XK, Xatom, error, protocol
 from Xlib.ext import xtest
 
-from . import pixels
+from . import cpu, pixels
 from .display import poll
 
 TITLE = "Skivora Test 2"
@@ -118,6 +118,22 @@ class Program:
         self._cleanup()
         return code, seconds
 
+    def expect_exit(self, code, what, timeout=5):
+        """Waits up to timeout seconds for the end; AssertionError saying what
+        was expected and what was seen (with the end of stderr) unless it
+        ended with `code` (below 0: by that signal). The seconds it took."""
+        seen, seconds = self.wait_exit(timeout)
+        if seen != code:
+            def told(c):
+                if c is None:
+                    return f"still running after {timeout} s (killed)"
+                return f"the end by signal {-c}" if c < 0 else f"exit {c}"
+            tail = self.stderr()[-300:]
+            raise AssertionError(f"{what}: expected {told(code)} within {timeout} s; seen "
+                                 f"{told(seen)} after {seconds:.1f} s"
+                                 + (f", stderr {tail!r}" if tail else ""))
+        return seconds
+
     def signal(self, sig):
         self.popen.send_signal(sig)
 
@@ -201,12 +217,8 @@ class Program:
             return 0
 
     def cpu_seconds(self):
-        """User plus system CPU time so far, or None once it is gone."""
-        try:
-            fields = self._proc("stat").read_text().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-        except (OSError, IndexError, ValueError):
-            return None
+        """CPU time so far, all threads, or None once it is gone."""
+        return cpu.cpu_seconds(self.pid)
 
     # --- the window -------------------------------------------------------
 

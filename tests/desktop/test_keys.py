@@ -86,21 +86,15 @@ def test_system_keys_do_not_end_it_and_plain_x_right_after_does(program):
             f"{name_of(key, modifiers)} ({where(program)}): expected it to keep running; "
             f"it {program.state()}")
     program.key("x")
-    code, seconds = program.wait_exit(5)
-    assert code == 0, (f"x after the system keys ({where(program)}): expected exit 0; seen "
-                       f"{'still running' if code is None else code} after {seconds:.1f} s")
+    program.expect_exit(0, f"x after the system keys ({where(program)})")
 
 
 @pytest.mark.parametrize("key, modifiers", ENDING, ids=[name_of(*c) for c in ENDING])
 def test_quit_keys_with_other_modifiers_end_it(program, key, modifiers):
     program.key(key, modifiers)
-    code, seconds = program.wait_exit(5)
-    assert code == 0, (f"{name_of(key, modifiers)} ({where(program)}): expected exit 0; seen "
-                       f"{'still running' if code is None else code} after {seconds:.1f} s")
+    program.expect_exit(0, f"{name_of(key, modifiers)} ({where(program)})")
 
 
 def test_alt_f4_ends_it_with_0(program):
     program.key("F4", ("Alt_L",))
-    code, seconds = program.wait_exit(5)
-    assert code == 0, (f"Alt+F4 ({where(program)}): expected exit 0; seen "
-                       f"{'still running' if code is None else code} after {seconds:.1f} s")
+    program.expect_exit(0, f"Alt+F4 ({where(program)})")

@@ -140,12 +140,6 @@ def still_running_after(program, sent):
     return not poll(lambda: not program.running(), max(0.0, sent + 0.7 - time.monotonic()))
 
 
-def expect_exit_0(program, what):
-    code, seconds = program.wait_exit(5)
-    assert code == 0, (f"{what}: expected exit 0; seen "
-                       f"{'still running' if code is None else code} after {seconds:.1f} s")
-
-
 @pytest.mark.parametrize("layout, kept, ending", KEPT_THEN_ENDING,
                          ids=[c[0] for c in KEPT_THEN_ENDING])
 def test_letters_by_layout_and_alt_letters_do_not_end_it(request, launcher, layout_display, start,
@@ -161,7 +155,7 @@ def test_letters_by_layout_and_alt_letters_do_not_end_it(request, launcher, layo
                 f"{layout}: the key at the US {name_of(place, modifiers)} place: expected it to "
                 f"keep running; it {program.state()}")
         press(layout_display, *ending)
-        expect_exit_0(program, f"{layout}: the key at the US {name_of(*ending)} place")
+        program.expect_exit(0, f"{layout}: the key at the US {name_of(*ending)} place")
     finally:
         program.kill()
 
@@ -175,7 +169,7 @@ def test_quit_keys_on_each_layout_end_it(request, launcher, layout_display, star
     program = start(launcher, layout_display)
     try:
         press(layout_display, place, modifiers)
-        expect_exit_0(program, f"{layout}: the key at the US {name_of(place, modifiers)} place")
+        program.expect_exit(0, f"{layout}: the key at the US {name_of(place, modifiers)} place")
     finally:
         program.kill()
 
@@ -193,6 +187,6 @@ def test_a_layout_changed_while_it_runs_counts_from_the_next_key(linux, layout_d
             f"Q at the US X place after switching to Dvorak: expected it to keep running; it "
             f"{program.state()}")
         press(layout_display, "B")
-        expect_exit_0(program, "X at the US B place after switching to Dvorak")
+        program.expect_exit(0, "X at the US B place after switching to Dvorak")
     finally:
         program.kill()

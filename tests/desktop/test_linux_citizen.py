@@ -32,12 +32,63 @@ def test_help_prints_usage_and_exits_0(linux_binary):
     assert done.stdout.startswith("Usage: skivora [--help] [--version]\n"), done.stdout
     for text in ("--version", "394 x 375", "SKIVORA_SCALE"):
         assert text in done.stdout, f"--help: expected {text!r} in {done.stdout!r}"
+    # GNU's convention: it ends with where to report bugs and the home page.
+    last = done.stdout.splitlines()[-2:]
+    assert last[0].startswith("Report bugs to: http") and "home page: <http" in last[1], last
 
 
-def test_version_is_the_projects(linux_binary, repo):
+def test_version_is_the_projects_with_its_copyright_and_licences(linux_binary, repo):
     version = VERSION.search((repo / "CMakeLists.txt").read_text()).group(1)
     done = run(linux_binary, "--version")
-    assert (done.returncode, done.stdout, done.stderr) == (0, f"skivora {version}\n", "")
+    assert (done.returncode, done.stderr) == (0, ""), (done.returncode, done.stderr)
+    lines = done.stdout.splitlines()
+    assert lines[0] == f"skivora {version}", lines
+    assert lines[1].startswith("Copyright (C) "), lines
+    text = " ".join(lines)
+    assert "GNU GPL version 2 or later" in text and "MIT" in text, text
+
+
+@pytest.mark.parametrize("args, output", [
+    (("--hel",), "Usage: skivora"),
+    (("--h",), "Usage: skivora"),
+    (("--vers",), "skivora "),
+    # --version ignores what follows it, as GNU asks.
+    (("--version", "--bogus"), "skivora "),
+    (("--version", "-v", "file.txt"), "skivora "),
+])
+def test_prefixes_and_what_follows_version(linux_binary, args, output):
+    done = run(linux_binary, *args)
+    assert (done.returncode, done.stderr) == (0, ""), (args, done.returncode, done.stderr)
+    assert done.stdout.startswith(output), (args, done.stdout)
+
+
+def test_double_dash_ends_the_options(linux_binary):
+    # "--" alone is no argument at all: past the command line, it fails only
+    # for want of a display.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    done = run(linux_binary, "--", env=env)
+    assert done.returncode == 1 and "no display" in done.stderr, (done.returncode, done.stderr)
+
+
+@pytest.mark.parametrize("option", ["--help", "--version"])
+def test_output_that_cannot_be_written_is_an_error(linux_binary, option):
+    with open("/dev/full", "w") as full:
+        done = subprocess.run([str(linux_binary), option], stdout=full, stderr=subprocess.PIPE,
+                              text=True, timeout=5)
+    assert done.returncode == 1, f"{option} >/dev/full: exit {done.returncode}"
+    assert done.stderr == "skivora: write error: No space left on device\n", done.stderr
+
+
+def test_an_unknown_argument_is_echoed_safely(linux_binary):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    raw = subprocess.run([str(linux_binary), b"--\xff\x1b[2J"], capture_output=True, env=env,
+                         timeout=5)
+    assert raw.returncode == 2
+    assert raw.stderr.splitlines()[0] == rb"skivora: unrecognized option '--\xff\x1b[2J'", raw.stderr
+    long = run(linux_binary, "x" * 120_000, env=env)
+    first = long.stderr.splitlines()[0]
+    assert long.returncode == 2 and len(first) < 200, (long.returncode, len(first))
+    assert first.endswith("... (120000 bytes)'"), first
 
 
 @pytest.mark.parametrize("args, named", [
@@ -46,7 +97,11 @@ def test_version_is_the_projects(linux_binary, repo):
     (("file.txt",), "unexpected argument 'file.txt'"),
     # A good option does not let a bad one through.
     (("--help", "--bogus"), "unrecognized option '--bogus'"),
-    (("--version", "-v"), "unrecognized option '-v'"),
+    (("--bogus", "--version"), "unrecognized option '--bogus'"),
+    # An operand ends the options; "--" does too.
+    (("file.txt", "--version"), "unexpected argument 'file.txt'"),
+    (("--", "--help"), "unexpected argument '--help'"),
+    (("--help=yes",), "option '--help=yes' takes no value"),
 ])
 def test_anything_else_is_an_error_with_a_hint(linux_binary, args, named):
     # With no display either: the command line is judged before a window.
@@ -75,6 +130,17 @@ def test_no_display_says_what_was_tried_and_what_to_do(linux_binary, env, tried)
     assert "set DISPLAY or WAYLAND_DISPLAY" in lines[0], lines[0]
     # The user's words, not a list of a library's drivers.
     assert "KMSDRM" not in lines[0] and "x11," not in lines[0], lines[0]
+
+
+def test_a_long_or_binary_display_name_is_shown_safely(linux_binary):
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SKIVORA_HOST")}
+    for value, shown in ((":" + "9" * 5000, ":" + "9" * 39 + "... (5001 bytes)"),
+                         (":1\x1b[2J", ":1\\x1b[2J")):
+        done = run(linux_binary, env=dict(environment, DISPLAY=value))
+        lines = done.stderr.splitlines()
+        assert done.returncode == 1 and len(lines) == 1, (done.returncode, lines)
+        assert len(lines[0]) < 400 and f"DISPLAY={shown} " in lines[0], lines[0][:400]
 
 
 def test_a_host_named_by_the_user_is_named_back(linux_binary):
@@ -119,11 +185,11 @@ def test_the_window_shows_the_packaged_icon(app, repo):
 
 
 def test_the_window_class_is_the_desktop_entrys(app, repo):
-    # Task bars match a window to its desktop entry (and its icon) by class.
-    entry = (repo / "packaging/skivora.desktop").read_text().splitlines()
-    wm_class = next(line.split("=", 1)[1] for line in entry
-                    if line.startswith("StartupWMClass="))
-    assert app.window.get_wm_class()[1] == wm_class, app.window.get_wm_class()
+    # Task bars match a window to its desktop entry (and its icon) by class:
+    # the entry's StartupWMClass is the app id, as the package tests check.
+    project = (repo / "packaging/project.cmake").read_text()
+    app_id = re.search(r'^set\(SKIVORA_APP_ID "([^"]+)"\)', project, re.M).group(1)
+    assert app.window.get_wm_class() == ("skivora", app_id), app.window.get_wm_class()
 
 
 # --- HiDPI: whole-number scaling ---------------------------------------------

@@ -82,8 +82,7 @@ def test_keys_that_do_not_quit_then_escape(app):
         assert app.frame_ended_after(sent), (
             f"key {key}: expected it to keep running and drawing; it {app.state()}")
     app.key("Escape")
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"key Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, "key Escape")
     assert app.stderr() == "", f"expected nothing on stderr in a normal run; seen {app.stderr()[:300]!r}"
 
 
@@ -101,16 +100,13 @@ def test_quit_keys(app, key, modifiers):
         app.key("Caps_Lock")
     else:
         app.key(key, modifiers)
-    code, seconds = app.wait_exit(5)
-    name = "+".join(modifiers + (key,))
-    assert code == 0, f"key {name}: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, f"key {'+'.join(modifiers + (key,))}")
 
 
 @pytest.mark.parametrize("how", ["close_box", "close_via_wm"])
 def test_close_box_ends_it_with_0(app, how):
     getattr(app, how)()
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"{how}: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, how)
 
 
 def test_16_bit_screen_shows_the_same_idle_picture(linux, make_display, start):

@@ -40,5 +40,4 @@ def test_motion_flood(app, when):
         app.release()
         app.expect_idle(f"{when}: the release after the burst ends the drag")
     app.key("Escape")
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"Escape after the burst: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, "Escape after the burst")

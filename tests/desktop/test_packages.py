@@ -19,6 +19,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 from pathlib import Path
 
+import pefile
 import pytest
 
 from .linux import LinuxLauncher
@@ -28,7 +29,7 @@ pytestmark = pytest.mark.package
 
 DEB_PATHS = (
     "/usr/bin/skivora",
-    "/usr/share/applications/skivora.desktop",
+    "/usr/share/applications/org.example.skivora.desktop",
     "/usr/share/metainfo/org.example.skivora.metainfo.xml",
     "/usr/share/icons/hicolor/48x48/apps/skivora.png",
     "/usr/share/icons/hicolor/256x256/apps/skivora.png",
@@ -43,6 +44,9 @@ DEB_PATHS = (
 # licence copy beside the copyright file, which holds it already.
 DEB_NOT = ("/usr/share/doc/skivora/README.md", "/usr/share/doc/skivora/LICENSE")
 METAINFO = "usr/share/metainfo/org.example.skivora.metainfo.xml"
+# A configure_file variable left unreplaced.
+PLACEHOLDER = re.compile(r"@[A-Z_]+@")
+SOURCE = "https://example.org/skivora/source/"
 SYSTEM_DLLS = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "MSVCRT.DLL"}
 # Windows 7, 8, 8.1, 10 and 11 (one id for the last two).
 SUPPORTED_OS = {
@@ -145,14 +149,39 @@ def test_deb_program_is_stripped_as_debian_strips(deb_root):
     assert not kept, f"/usr/bin/skivora still has {sorted(kept)}"
 
 
-def test_deb_changelog_tops_with_this_version(deb, deb_root):
+def news_releases(repo):
+    """{version: (date, [items, continuation lines joined])} of NEWS."""
+    releases, items = {}, None
+    for line in (repo / "NEWS").read_text().splitlines():
+        heading = re.match(r"^Version (\S+) \((\d{4}-\d\d-\d\d)\)$", line)
+        if heading:
+            items = []
+            releases[heading.group(1)] = (heading.group(2), items)
+        elif items is not None and line.startswith("  * "):
+            items.append(line[4:])
+        elif items is not None and line.startswith("    "):
+            items[-1] += " " + line.strip()
+    return releases
+
+
+def test_deb_changelog_is_made_from_news(deb, deb_root, repo):
     version = field(deb, "Version")
-    top = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.gz").stdout.splitlines()[0]
+    changelog = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.gz").stdout
+    top = changelog.splitlines()[0]
     assert top.startswith(f"skivora ({version}) "), top
+    releases = news_releases(repo)
+    assert next(iter(releases)) == version, f"NEWS starts with {next(iter(releases))}"
+    # Every release and item of NEWS, in its order, however it is wrapped.
+    headings = re.findall(r"^skivora \((\S+)\) ", changelog, re.M)
+    assert headings == list(releases), (headings, list(releases))
+    flat = " ".join(changelog.split())
+    missing = [item for _, items in releases.values() for item in items
+               if " ".join(item.split()) not in flat]
+    assert not missing, f"NEWS items not in the changelog: {missing}"
 
 
 def test_deb_desktop_entry(deb_root):
-    desktop = deb_root / "usr/share/applications/skivora.desktop"
+    desktop = deb_root / "usr/share/applications/org.example.skivora.desktop"
     validated = sh("desktop-file-validate", desktop, check=False)
     report = validated.stdout + validated.stderr
     assert validated.returncode == 0 and not re.search(r"(error|warning|hint):", report), report
@@ -168,21 +197,32 @@ def test_deb_desktop_entry(deb_root):
     # PlotLine rounds down; it is not Bresenham's midpoint line.
     keywords = next(line for line in lines if line.startswith("Keywords="))
     assert "bresenham" not in keywords.lower(), keywords
+    # A task bar finds the entry of a window by its class (X11) or app id
+    # (Wayland): the AppStream id, which names the entry too.
+    assert "StartupWMClass=org.example.skivora" in lines, "the desktop entry's StartupWMClass"
 
 
-def test_deb_appstream_metainfo_validates_and_names_this_release(deb, deb_root):
+def test_deb_appstream_metainfo_validates_and_names_this_release(deb, deb_root, repo):
     metainfo = deb_root / METAINFO
     validated = sh("appstreamcli", "validate", "--no-net", "--pedantic", metainfo, check=False)
     assert validated.returncode == 0, validated.stdout + validated.stderr
     component = ET.parse(metainfo).getroot()
     assert component.get("type") == "desktop-application"
     assert component.findtext("id") == "org.example.skivora"
-    assert component.find("launchable").text == "skivora.desktop"
+    # Named after the id, as AppStream and the desktop entry specification ask.
+    assert component.find("launchable").text == "org.example.skivora.desktop"
+    urls = {url.get("type"): url.text for url in component.findall("url")}
+    assert set(urls) == {"homepage", "bugtracker", "vcs-browser"}, urls
     for tag in ("summary", "description", "screenshots/screenshot/image", "content_rating",
                 "metadata_license", "project_license"):
         assert component.find(tag) is not None, f"the metainfo lacks <{tag}>"
     newest = component.find("releases/release").get("version")
     assert newest == field(deb, "Version"), f"newest release {newest}"
+    # The releases are NEWS's, items and all.
+    releases = {r.get("version"): (r.get("date"), [" ".join("".join(li.itertext()).split())
+                                                    for li in r.iter("li")])
+                for r in component.findall("releases/release")}
+    assert releases == news_releases(repo), releases
 
 
 def test_deb_manual_page(deb, deb_root):
@@ -191,11 +231,14 @@ def test_deb_manual_page(deb, deb_root):
                               text=True, env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
     assert rendered.returncode == 0 and rendered.stderr == "", rendered.stderr
     text = rendered.stdout
-    for section in ("OPTIONS", "KEYS", "ENVIRONMENT", "EXIT STATUS", "BUGS", "SEE ALSO"):
+    for section in ("OPTIONS", "KEYS", "ENVIRONMENT", "EXIT STATUS", "BUGS", "EXAMPLES",
+                    "AUTHORS", "SEE ALSO"):
         assert re.search(rf"^{section}$", text, re.M), f"the manual page lacks {section}"
     for words in ("--help", "--version", "SKIVORA_HOST", "SKIVORA_SCALE", "GDK_SCALE",
-                  "Xft.dpi"):
+                  "Xft.dpi", "SKIVORA_STATS_FILE"):
         assert words in text, f"the manual page does not mention {words!r}"
+    # The shipped program writes the stats file when asked: the page says so.
+    assert "reads no files and writes none." not in " ".join(text.split())
     # Justified text: the spaces between words vary.
     assert re.search(r"client\s+area\s+of\s+394\s+×\s+375", text), "the 394 x 375 client area"
     assert f"Skivora {field(deb, 'Version')}" in text
@@ -206,7 +249,7 @@ def test_deb_readme_is_the_users(deb_root):
     for words in ("Esc, X, F9 or F12", "ウィンドウを左クリックしたままカーソルを移動", "MIT",
                   "GPL", "394 x 375"):
         assert words in readme, f"the README does not say {words!r}"
-    assert "](" not in readme and "@PROJECT_VERSION@" not in readme, "links or placeholders"
+    assert "](" not in readme and not PLACEHOLDER.search(readme), "links or placeholders"
 
 
 def test_deb_icons_are_the_svg_rendered(deb_root, tmp_path):
@@ -234,9 +277,24 @@ def test_deb_glyph_licence_is_the_font_packages(deb_root):
         "packaging/copyright")
 
 
+def test_deb_licences_and_source(deb_root):
+    # Debian's way: the copyright file holds the Expat text and refers to the
+    # system's GPL-2, which every Debian has; it says where the source is.
+    copyright_file = (deb_root / "usr/share/doc/skivora/copyright").read_text()
+    assert f"Source: {SOURCE}" in copyright_file.splitlines(), "no Source: field"
+    assert "Permission is hereby granted, free of charge" in copyright_file, "no Expat text"
+    assert '"/usr/share/common-licenses/GPL-2"' in copyright_file
+    assert Path("/usr/share/common-licenses/GPL-2").is_file()
+    assert not PLACEHOLDER.search(copyright_file), PLACEHOLDER.search(copyright_file)
+    readme = (deb_root / "usr/share/doc/skivora/README").read_text()
+    assert SOURCE in readme, "the README does not say where the source is"
+
+
 def test_deb_lintian_is_quiet(deb):
-    done = sh("lintian", "--fail-on", "error,warning", deb, check=False)
-    tags = [line for line in done.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+    # As a distribution's packager runs it: every tag down to the pedantic ones.
+    done = sh("lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic", deb,
+              check=False)
+    tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIP]: ", line)]
     assert done.returncode == 0 and not tags, f"lintian: {tags or done.stderr[-500:]}"
 
 
@@ -265,12 +323,15 @@ def test_installed_with_apt_get(installed):
 
 
 def test_installed_program_runs_and_ends_with_escape(installed, display, start, deb):
-    assert sh("/usr/bin/skivora", "--version").stdout == f"skivora {field(deb, 'Version')}\n"
+    version = sh("/usr/bin/skivora", "--version").stdout.splitlines()
+    assert version[0] == f"skivora {field(deb, 'Version')}", version
+    assert any("GNU GPL version 2 or later" in line for line in version), version
+    help_text = sh("/usr/bin/skivora", "--help").stdout
+    assert "Report bugs to: https://example.org/skivora/issues/" in help_text, help_text
     program = start(LinuxLauncher("/usr/bin/skivora"), display, timeout=15)
     program.expect_idle("the installed program's window")
     program.key("Escape")
-    code, seconds = program.wait_exit(10)
-    assert code == 0, f"the installed program on Esc: exit {code} after {seconds:.1f} s"
+    program.expect_exit(0, "the installed program on Esc", timeout=10)
 
 
 def test_removed_with_apt_get_leaving_nothing(installed):
@@ -293,12 +354,13 @@ def unpacked(zip_path, tmp_path_factory):
     return where / zip_path.stem
 
 
-def test_zip_is_one_folder_of_four_files(zip_path, unpacked):
+def test_zip_is_one_folder_of_the_program_and_its_texts(zip_path, unpacked):
     files = sorted(str(p.relative_to(unpacked.parent)) for p in unpacked.parent.rglob("*")
                    if p.is_file())
     name = zip_path.stem
-    assert files == [f"{name}/LICENSE.txt", f"{name}/README.txt",
-                     f"{name}/THIRD_PARTY_NOTICES.txt", f"{name}/skivora.exe"], files
+    assert files == [f"{name}/{f}" for f in (
+        "LICENSE.txt", "NEWS.txt", "README.txt", "THIRD_PARTY_NOTICES.txt", "japanese-line.png",
+        "skivora.exe")], files
 
 
 def test_zip_entries_are_sorted_with_one_time(zip_path, repo):
@@ -310,82 +372,63 @@ def test_zip_entries_are_sorted_with_one_time(zip_path, repo):
 
 
 def test_zip_texts_are_notepad_friendly(unpacked):
-    for text in ("README.txt", "LICENSE.txt", "THIRD_PARTY_NOTICES.txt"):
+    for text in ("README.txt", "LICENSE.txt", "NEWS.txt", "THIRD_PARTY_NOTICES.txt"):
         data = (unpacked / text).read_bytes()
         assert data, f"{text} is empty"
         lines = data.split(b"\n")[:-1]
         assert all(line.endswith(b"\r") for line in lines), f"{text}: not every line ends CR LF"
-    assert b"@PROJECT_VERSION@" not in (unpacked / "README.txt").read_bytes()
+    readme = (unpacked / "README.txt").read_text()
+    assert not PLACEHOLDER.search(readme), PLACEHOLDER.search(readme)
+    # Notepad before Windows 10 1903 reads a text without a BOM as the ANSI
+    # code page: ASCII reads the same in all of them.
+    assert readme.isascii(), "README.txt is not plain ASCII"
+    # Only our own code is in this build: the MIT text, and where the source is.
     assert (unpacked / "LICENSE.txt").read_text().startswith("MIT License")
+    assert SOURCE in readme and "LICENSE.txt" in readme, "README.txt: licence or source"
+
+
+def test_zip_carries_the_notice_of_the_runtime_it_links(unpacked):
+    # The mingw-w64 start-up code in skivora.exe: its licence asks for its
+    # notice beside the binary, word for word as Debian's package gives it.
+    record = Path("/usr/share/doc/mingw-w64-x86-64-dev/copyright").read_text().splitlines()
+    start = record.index("License: ZPL-2.1") + 1
+    end = next(i for i in range(start, len(record)) if not record[i].startswith(" "))
+    zpl = " ".join(" ".join("" if line == " ." else line for line in record[start:end]).split())
+    notices = " ".join((unpacked / "THIRD_PARTY_NOTICES.txt").read_text().split())
+    assert "Copyright (c) 2009-2016 the mingw-w64 project" in notices
+    assert zpl in notices, "THIRD_PARTY_NOTICES lacks the mingw-w64 runtime's ZPL notice"
+
+
+def test_zip_readme_says_how_to_see_the_japanese_line(unpacked, repo):
+    readme = " ".join((unpacked / "README.txt").read_text().split())
+    for words in ("language for non-Unicode programs", "Change system locale",
+                  "localedef -i ja_JP -f UTF-8", "LC_ALL=ja_JP.UTF-8 wine skivora.exe",
+                  "japanese-line.png"):
+        assert words in readme, f"README.txt does not say {words!r}"
+    picture = (unpacked / "japanese-line.png").read_bytes()
+    assert picture == (repo / "packaging/japanese-line.png").read_bytes()
+    width, height = struct.unpack(">II", picture[16:24])
+    assert picture.startswith(b"\x89PNG") and width >= 200 and height >= 40, (width, height)
+
+
+def test_zip_news_is_the_repositorys(unpacked, repo):
+    assert (unpacked / "NEWS.txt").read_text() == (repo / "NEWS").read_text()
 
 
 # --- the .exe's headers and resources, read from the file -----------------------
 
 
-class PeFile:
-    """Just enough of a PE image: the file header's time stamp, the imported
-    DLLs and the resources by type and name."""
-
-    def __init__(self, data):
-        self.data = data
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        assert data[pe:pe + 4] == b"PE\0\0", "not a PE file"
-        sections, self.timestamp = struct.unpack_from("<HI", data, pe + 6)
-        optional_size = struct.unpack_from("<H", data, pe + 20)[0]
-        optional = pe + 24
-        assert struct.unpack_from("<H", data, optional)[0] == 0x20B, "not PE32+"
-        self.directories = [struct.unpack_from("<II", data, optional + 112 + 8 * i)
-                            for i in range(16)]
-        self.sections = []
-        table = optional + optional_size
-        for i in range(sections):
-            size, address, raw_size, raw = struct.unpack_from("<IIII", data, table + 40 * i + 8)
-            self.sections.append((address, max(size, raw_size), raw))
-
-    def offset(self, rva):
-        for address, size, raw in self.sections:
-            if address <= rva < address + size:
-                return raw + rva - address
-        raise ValueError(f"RVA 0x{rva:x} is in no section")
-
-    def cstring(self, rva):
-        at = self.offset(rva)
-        return self.data[at:self.data.index(b"\0", at)].decode()
-
-    def imported_dlls(self):
-        rva, _ = self.directories[1]
-        dlls, at = [], self.offset(rva)
-        while True:
-            entry = struct.unpack_from("<IIIII", self.data, at)
-            if not any(entry):
-                return dlls
-            dlls.append(self.cstring(entry[3]).upper())
-            at += 20
-
-    def resource(self, kind, name):
-        """The bytes of the first language of resource (kind, name), or None."""
-        base = self.offset(self.directories[2][0])
-
-        def entries(at):
-            named, numbered = struct.unpack_from("<HH", self.data, at + 12)
-            for i in range(named + numbered):
-                ident, target = struct.unpack_from("<II", self.data, at + 16 + 8 * i)
-                yield ident, target
-
-        def find(at, ident):
-            for entry, target in entries(at):
-                if entry == ident:
-                    return target
-            return None
-
-        by_type = find(base, kind)
-        by_name = by_type is not None and find(base + (by_type & 0x7FFFFFFF), name)
-        if not by_name:
-            return None
-        language = next(entries(base + (by_name & 0x7FFFFFFF)))[1]
-        rva, size = struct.unpack_from("<II", self.data, base + language)
-        at = self.offset(rva)
-        return self.data[at:at + size]
+def resource(pe, kind, ident):
+    """The bytes of the first language of resource (kind, ident), or None."""
+    directory = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for by_type in directory.entries if directory is not None else ():
+        if by_type.id != kind:
+            continue
+        for by_name in by_type.directory.entries:
+            if by_name.id == ident:
+                data = by_name.directory.entries[0].data.struct
+                return pe.get_data(data.OffsetToData, data.Size)
+    return None
 
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
@@ -393,29 +436,31 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 
 @pytest.fixture(scope="module")
 def exe(unpacked):
-    return PeFile((unpacked / "skivora.exe").read_bytes())
+    return pefile.PE(str(unpacked / "skivora.exe"))
 
 
 def test_exe_imports_only_system_dlls(exe):
     # Nothing but the .exe ships, so it may import only DLLs every Windows has.
-    dlls = exe.imported_dlls()
+    assert exe.OPTIONAL_HEADER.Magic == pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS, "not PE32+"
+    dlls = [entry.dll.decode().upper() for entry in exe.DIRECTORY_ENTRY_IMPORT]
     assert dlls and not set(dlls) - SYSTEM_DLLS, f"imports {dlls}"
 
 
 def test_exe_carries_its_icon_and_version_details(exe):
-    assert exe.resource(RT_GROUP_ICON, 1) is not None, "no group icon"
-    version = exe.resource(RT_VERSION, 1)
+    assert resource(exe, RT_GROUP_ICON, 1) is not None, "no group icon"
+    version = resource(exe, RT_VERSION, 1)
     assert version is not None and "Skivora".encode("utf-16-le") in version, "no version details"
     assert "ProductName".encode("utf-16-le") in version
 
 
 def test_exe_has_no_link_time(exe):
     # A time stamp would make each build's bytes differ.
-    assert exe.timestamp == 0, f"PE time stamp 0x{exe.timestamp:x}"
+    stamp = exe.FILE_HEADER.TimeDateStamp
+    assert stamp == 0, f"PE time stamp 0x{stamp:x}"
 
 
 def test_exe_manifest_is_there_and_well_formed(exe):
-    raw = exe.resource(RT_MANIFEST, 1)
+    raw = resource(exe, RT_MANIFEST, 1)
     assert raw is not None, "no RT_MANIFEST resource 1 (CREATEPROCESS_MANIFEST_RESOURCE_ID)"
     root = ET.fromstring(raw)  # raises on XML that is not well-formed
     v1, v3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
@@ -459,8 +504,7 @@ def test_exe_under_wine_opens_its_window_and_ends_with_escape(unpacked, wine_pre
     program.expect_picture("skivora.exe under Wine", drawn_by_wine,
                            "white below the text, dark text in the status row")
     program.key("Escape")
-    code, seconds = program.wait_exit(10)
-    assert code == 0, f"skivora.exe on Esc: exit {code} after {seconds:.1f} s"
+    program.expect_exit(0, "skivora.exe on Esc", timeout=10)
 
 
 # --- built twice, the same bytes ----------------------------------------------

@@ -24,10 +24,7 @@ def test_signal_ends_it_at_once(linux, display, start, sig, when):
         app.expect_line(50, 60, 300, 200, "dragging before the signal")
     name = sig.name
     app.signal(sig)
-    code, seconds = app.wait_exit(2)
-    assert code == -sig and seconds <= LIMIT_SECONDS, (
-        f"{name} {when}: expected the end by the signal within {LIMIT_SECONDS} s; seen status "
-        f"{code} (None: still running after 2 s, <0: the signal) after {seconds:.3f} s")
+    app.expect_exit(-sig, f"{name} {when}", timeout=LIMIT_SECONDS)
     if when == "dragging":
         assert xclient.try_grab(display.name), (
             f"{name} {when}: expected the pointer free for other clients after the end; "

@@ -246,6 +246,5 @@ def test_soak(pytestconfig, app, tmp_path):
 
     app.activate()
     app.key("Escape")
-    code, waited = app.wait_exit(5)
-    assert code == 0, f"Escape at the end: expected exit 0; seen {code} after {waited:.1f} s"
+    app.expect_exit(0, "Escape at the end")
     assert app.stderr() == "", f"expected nothing on stderr; seen {app.stderr()[:300]!r}"

@@ -199,6 +199,4 @@ def test_ways_to_end_it_with_exit_code_0(program, text_reference, how):
         program.key("x", ("Shift_L",))
     else:
         program.key(how)
-    code, seconds = program.wait_exit(5)
-    assert code == 0, (f"{how}: expected exit code 0 within 5 s; seen "
-                       f"{'still running' if code is None else code} after {seconds:.1f} s")
+    program.expect_exit(0, how)

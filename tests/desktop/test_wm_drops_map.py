@@ -14,5 +14,4 @@ def test_window_comes_up_although_the_first_map_was_dropped(linux, make_display,
     app.expect_idle()
     # No window manager gives it the focus: start() gave it directly.
     app.key("Escape")
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, "Escape")

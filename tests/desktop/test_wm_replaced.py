@@ -39,5 +39,4 @@ def test_window_manager_replaced_killed_and_started_again(linux, display, start)
     still_drawing(app, "a new openbox after none")
 
     app.key("Escape")
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"Escape after all that: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, "Escape after all that")

@@ -46,8 +46,7 @@ def test_every_depth_draws_the_right_picture(linux, make_display, start, depth, 
         app.release()
         app.expect_idle(f"depth {depth}: the release ends the drag")
     app.key("Escape")
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"depth {depth}: Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, f"depth {depth}: Escape")
 
 
 # A visual other than the screen's own, forced on the window: drawn in its
@@ -72,15 +71,13 @@ def test_a_forced_visual_is_drawn_or_refused_with_one_line(linux, make_display, 
         app.expect_line(60, 80, 250, 300, f"visual class {visual_class}: a line", tolerance=43)
         app.release()
         app.key("Escape")
-        code, _ = app.wait_exit(5)
-        assert code == 0, f"visual class {visual_class}: expected exit 0 on Escape; seen {code}"
+        app.expect_exit(0, f"visual class {visual_class}: Escape")
         return
     app = start(linux, display, env=env, wait_window=False)
-    code, seconds = app.wait_exit(10)
+    app.expect_exit(1, f"visual class {visual_class}: a screen it cannot draw on", timeout=10)
     lines = app.stderr().splitlines()
-    assert code == 1 and len(lines) == 1 and lines[0].startswith("skivora: cannot draw"), (
-        f"visual class {visual_class}: expected exit 1 with one 'skivora: cannot draw' line; "
-        f"seen {code} after {seconds:.1f} s, stderr {lines[:4]}")
+    assert len(lines) == 1 and lines[0].startswith("skivora: cannot draw"), (
+        f"visual class {visual_class}: expected one 'skivora: cannot draw' line; seen {lines[:4]}")
 
 
 def closing(fds):
@@ -106,8 +103,7 @@ def test_closed_standard_descriptors(linux, make_display, start, closed, server)
           "after the start")
     app.expect_idle(f"closed {closed}, {server} server: the idle picture")
     app.key("Escape")
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"closed {closed}, {server}: Escape: expected exit 0; seen {code}"
+    app.expect_exit(0, f"closed {closed}, {server}: Escape")
 
 
 def test_few_descriptors_still_give_the_title(linux, make_display, start):
@@ -121,7 +117,7 @@ def test_few_descriptors_still_give_the_title(linux, make_display, start):
         value = prop.value if prop else None
         assert value == app.title.encode(), f"ulimit -n 5: {atom} expected {app.title!r}; seen {value!r}"
     app.key("Escape")
-    assert app.wait_exit(5)[0] == 0
+    app.expect_exit(0, "ulimit -n 5: Escape")
 
 
 def frame_and_beyond(app, width, height):
@@ -172,7 +168,7 @@ def test_a_window_forced_larger_shows_white_beyond_the_frame(linux, make_display
     app.conn.sync()
     app.expect_idle("shrunk back: the idle picture")
     app.key("Escape")
-    assert app.wait_exit(5)[0] == 0
+    app.expect_exit(0, "forced larger: Escape")
 
 
 def test_the_window_opens_on_the_screen_display_names(linux, make_display, start):
@@ -186,7 +182,7 @@ def test_the_window_opens_on_the_screen_display_names(linux, make_display, start
         app.expect_line(50, 60, x, y, f"screen 1: the line follows the pointer to ({x},{y})")
     app.release()
     app.key("Escape")
-    assert app.wait_exit(5)[0] == 0
+    app.expect_exit(0, "screen 1: Escape")
 
 
 def mute_display():
@@ -248,4 +244,4 @@ def test_a_stopped_program_keeps_no_backlog_of_motion(linux, make_display, start
         f"{MAX_FLOOD_GROWTH_KIB} KiB; seen {after - before} KiB (from {before} KiB)")
     app.release()
     app.key("Escape")
-    assert app.wait_exit(5)[0] == 0
+    app.expect_exit(0, "after the stop: Escape")

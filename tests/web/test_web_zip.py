@@ -1,7 +1,13 @@
 """The web zip as a site owner meets it: one folder holding exactly the page,
 its script and the notices, which works served as it is and opened from disk."""
 
+import os
 import pathlib
+import re
+import signal
+import subprocess
+import urllib.error
+import urllib.request
 import zipfile
 
 import pytest
@@ -40,8 +46,25 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
     page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "lens.js", "lens.css",
             "sw.js", "manifest.webmanifest", "skivora.svg", "skivora-48.png", "skivora-256.png",
             "skivora.js")
-    assert entries == sorted(f"{name}/{f}" for f in
-                             ("", "LICENSE", "THIRD_PARTY_NOTICES.md") + page)
+    texts = ("LICENSE", "NEWS", "README", "THIRD_PARTY_NOTICES.md", "licences/",
+             "licences/Apache-2.0", "licences/GPL-2", "licences/emscripten-copyright")
+    assert entries == sorted(f"{name}/{f}" for f in ("",) + texts + page)
+
+
+def test_zip_carries_every_licence_text_a_browser_user_needs(unpacked):
+    # The glyphs are GPL-2+, libc++ and compiler-rt Apache-2.0: a browser user
+    # has no /usr/share/common-licenses, so the texts themselves ship.
+    for name in ("GPL-2", "Apache-2.0"):
+        shipped = (unpacked / "licences" / name).read_text()
+        assert shipped == pathlib.Path(f"/usr/share/common-licenses/{name}").read_text(), name
+    assert (unpacked / "LICENSE").read_text().startswith("MIT License")
+    record = (unpacked / "licences/emscripten-copyright").read_text()
+    assert "License: Apache-2.0 with LLVM exception" in record and "musl" in record
+    readme = " ".join((unpacked / "README").read_text().split())
+    for words in ("licences/GPL-2", "GNU GPL version 2 or later", "MIT",
+                  "Corresponding source: Skivora's source at https://example.org/skivora/source/"):
+        assert words in readme, f"README does not say {words!r}"
+    assert not re.search(r"@[A-Z_]+@", readme), "a placeholder left in the README"
 
 
 def test_unpacked_folder_served_as_it_is(launch, unpacked, reference_frame):
@@ -59,3 +82,43 @@ def test_unpacked_folder_opened_from_disk(launch, unpacked):
     p.open((unpacked / "index.html").resolve().as_uri())
     p.keys(Keys.F9)
     assert p.wait_ended()[0] == 0
+
+
+def test_serve_web_serves_the_pages_files_only(web_zip):
+    # The site folder scripts/serve-web.sh serves is the zip's, and the build
+    # folder beside it (absolute paths in CMakeCache.txt) is out of reach.
+    site = ROOT / "build/web/site"
+    if not (site / "index.html").is_file():
+        pytest.skip("no build/web: cmake --build --preset web")
+    with zipfile.ZipFile(web_zip) as archive:
+        zipped = sorted(n.split("/", 1)[1] for n in archive.namelist() if not n.endswith("/"))
+    served = sorted(str(p.relative_to(site)) for p in site.rglob("*") if p.is_file())
+    assert served == zipped, (served, zipped)
+    # The script itself (its build step finds the page up to date).
+    server = subprocess.Popen(["bash", str(ROOT / "scripts/serve-web.sh"), "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              env={**os.environ, "PYTHONUNBUFFERED": "1"},
+                              start_new_session=True)
+    try:
+        port = None
+        for line in server.stdout:
+            found = re.match(r"Serving HTTP on 127\.0\.0\.1 port (\d+)", line)
+            if found:
+                port = found.group(1)
+                break
+        assert port, "serve-web.sh did not say where it serves"
+
+        def status(path):
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/{path}") as reply:
+                    return reply.status, reply.headers.get_content_type()
+            except urllib.error.HTTPError as e:
+                return e.code, None
+
+        assert status("index.html") == (200, "text/html")
+        for path in ("CMakeCache.txt", "compile_commands.json", "../CMakeCache.txt",
+                     "%2e%2e/CMakeCache.txt"):
+            assert status(path)[0] == 404, path
+    finally:
+        os.killpg(server.pid, signal.SIGTERM)
+        server.wait()

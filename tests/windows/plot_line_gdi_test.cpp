@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 #include "raster/plot_line.h"
 #include "tests/support/closed_form.h"
+#include "tests/support/named_lines.h"
 #include "tests/windows/check.h"
 #include "tests/windows/test_window.h"
 
@@ -82,59 +83,15 @@ void ExpectLine(Check& check, const char* label, int x1, int y1, int x2, int y2,
   }
 }
 
-struct NamedLine {
-  const char* name;
-  int x1, y1, x2, y2;
-  std::vector<Point> pixels;
-};
-
-// The lines whose pixels are known by name, including where the minor step
-// falls and what happens at negative coordinates.
-const NamedLine kNamedLines[] = {
-    {"single pixel", 10, 10, 10, 10, {{10, 10}}},
-    {"horizontal", 0, 0, 4, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
-    {"vertical", 0, 0, 0, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
-    {"shallow, step at the last pixel",
-     0,
-     0,
-     10,
-     1,
-     {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 1}}},
-    {"steep, step at the last pixel",
-     0,
-     0,
-     1,
-     10,
-     {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {1, 10}}},
-    {"shallow, steps at x = 4, 7, 10",
-     0,
-     0,
-     10,
-     3,
-     {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 2}, {8, 2}, {9, 2}, {10, 3}}},
-    {"diagonal backwards", 5, 5, 0, 0, {{5, 5}, {4, 4}, {3, 3}, {2, 2}, {1, 1}, {0, 0}}},
-    {"to the left", 0, 0, -3, 0, {{0, 0}, {-1, 0}, {-2, 0}, {-3, 0}}},
-    {"steep upwards",
-     0,
-     0,
-     3,
-     -7,
-     {{0, 0}, {0, -1}, {0, -2}, {1, -3}, {1, -4}, {2, -5}, {2, -6}, {3, -7}}},
-    {"shallow to the left",
-     2,
-     3,
-     -5,
-     1,
-     {{2, 3}, {1, 3}, {0, 3}, {-1, 3}, {-2, 2}, {-3, 2}, {-4, 2}, {-5, 1}}},
-};
-
-// Where they are given, the lines with negative points are cut at the client
-// edge; moved into the middle they show whole.
+// The named lines (tests/support/named_lines.h). Where they are given, the
+// lines with negative points are cut at the client edge; moved into the
+// middle they show whole.
 SKIVORA_CASE(NamedLinesAsGivenAndMovedIntoView) {
-  for (const NamedLine& line : kNamedLines) {
+  for (const named_lines::NamedLine& line : named_lines::kNamedLines) {
     for (const int offset : {0, 150}) {
       std::vector<Point> pixels;
-      for (const Point& p : line.pixels) pixels.push_back({p.x + offset, p.y + offset});
+      for (const named_lines::Pixel& p : line.pixels)
+        pixels.push_back({p.x + offset, p.y + offset});
       ExpectLine(check, line.name, line.x1 + offset, line.y1 + offset, line.x2 + offset,
                  line.y2 + offset, pixels);
     }
