@@ -18,7 +18,7 @@ bool OpenWindow(std::string_view title, int w, int h) {
   const desktop::Reach reach = chosen.connect(why);
   if (reach != desktop::Reach::Connected) {
     std::fprintf(stderr, "skivora: no display to open the window on (%s)\n",
-                 reach == desktop::Reach::NotNamed ? "WAYLAND_DISPLAY is not set" : why.c_str());
+                 reach == desktop::Reach::NotNamed ? "WAYLAND_DISPLAY is not set, DISPLAY not tried" : why.c_str());
     return false;
   }
   return chosen.open_window(title, w, h);

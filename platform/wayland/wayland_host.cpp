@@ -53,6 +53,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -155,6 +156,9 @@ struct WaylandHost {
   const Surface* last_surface = nullptr;
 
   // Pointer.
+  wl_cursor_theme* cursor_theme = nullptr;
+  int cursor_theme_scale = 0;
+  wl_surface* cursor_surface = nullptr;
   host::Point last_client;  // in client pixels
   bool left_held = false;
   bool press_in_client = false;  // the held buttons went down in the client
@@ -266,10 +270,43 @@ host::Point ToClientPoint(host::Point window) {
   return {window.x - state.layout.client.left, window.y - state.layout.client.top};
 }
 
+// The arrow (IDC_ARROW) of the user's cursor theme (XCURSOR_THEME and
+// XCURSOR_SIZE, as toolkits read them), at the window's buffer scale; none
+// when the theme has none, and the compositor keeps what it showed.
+void ShowArrow(wl_pointer* pointer, std::uint32_t serial) {
+  const int scale = state.scales.buffer;
+  if (state.cursor_theme == nullptr || state.cursor_theme_scale != scale) {
+    if (state.cursor_theme != nullptr) wl_cursor_theme_destroy(state.cursor_theme);
+    const char* theme = std::getenv("XCURSOR_THEME");
+    const char* size_text = std::getenv("XCURSOR_SIZE");
+    const int size = size_text != nullptr ? std::atoi(size_text) : 0;
+    constexpr int kDefaultSize = 24;
+    state.cursor_theme = wl_cursor_theme_load(
+        theme, (size > 0 && size <= 256 ? size : kDefaultSize) * scale, state.shm);
+    state.cursor_theme_scale = scale;
+  }
+  if (state.cursor_theme == nullptr) return;
+  wl_cursor* arrow = wl_cursor_theme_get_cursor(state.cursor_theme, "left_ptr");
+  if (arrow == nullptr) arrow = wl_cursor_theme_get_cursor(state.cursor_theme, "default");
+  if (arrow == nullptr || arrow->image_count == 0) return;
+  wl_cursor_image* image = arrow->images[0];
+  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+  if (buffer == nullptr) return;
+  if (state.cursor_surface == nullptr)
+    state.cursor_surface = wl_compositor_create_surface(state.compositor);
+  wl_surface_set_buffer_scale(state.cursor_surface, scale);
+  wl_surface_attach(state.cursor_surface, buffer, 0, 0);
+  wl_surface_damage_buffer(state.cursor_surface, 0, 0, static_cast<std::int32_t>(image->width),
+                           static_cast<std::int32_t>(image->height));
+  wl_surface_commit(state.cursor_surface);
+  wl_pointer_set_cursor(pointer, serial, state.cursor_surface,
+                        static_cast<std::int32_t>(image->hotspot_x) / scale,
+                        static_cast<std::int32_t>(image->hotspot_y) / scale);
+}
+
 void PointerEnter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t x,
                   wl_fixed_t y) {
-  // The compositor's arrow, not whatever the last surface left.
-  wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+  ShowArrow(pointer, serial);
   state.last_client = ToClientPoint(WindowPixel(x, y));
 }
 
@@ -363,11 +400,18 @@ void PointerButton(void*, wl_pointer*, std::uint32_t serial, std::uint32_t, std:
   Push(e);
 }
 
+// The wheel and the grouping of events: nothing the program reads, but
+// libwayland calls every listener of the version bound.
 void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void PointerFrame(void*, wl_pointer*) {}
+void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void PointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 
 const wl_pointer_listener kPointerListener = {
-    PointerEnter, PointerLeave, PointerMotion, PointerButton, PointerAxis,
-    nullptr,      nullptr,      nullptr,       nullptr,       nullptr};
+    PointerEnter,      PointerLeave,    PointerMotion,       PointerButton,      PointerAxis,
+    PointerFrame,      PointerAxisSource, PointerAxisStop,   PointerAxisDiscrete, PointerAxisValue120};
 
 // --- keyboard ------------------------------------------------------------
 
@@ -561,7 +605,7 @@ desktop::Reach Connect(std::string& why) {
     return desktop::Reach::NotNamed;
   state.display = wl_display_connect(nullptr);
   if (state.display == nullptr) {
-    why = Named() + " could not be opened";
+    why = "Wayland: " + Named() + " could not be opened";
     return desktop::Reach::Failed;
   }
   state.registry = wl_display_get_registry(state.display);
@@ -571,9 +615,10 @@ desktop::Reach Connect(std::string& why) {
   // capabilities, the outputs' scales).
   if (!RoundTripBy(deadline) || !RoundTripBy(deadline)) {
     const bool broken = wl_display_get_error(state.display) != 0;
-    why = Named() + (broken ? " closed the connection"
-                            : " takes the connection but does not answer; gave up after " +
-                                  std::to_string(kConnectSeconds) + " s");
+    why = "the Wayland compositor at " + Named() +
+          (broken ? " closed the connection"
+                  : " takes the connection but does not answer; gave up after " +
+                        std::to_string(kConnectSeconds) + " s");
     Disconnect();
     return desktop::Reach::Failed;
   }
