@@ -11,6 +11,7 @@ import time
 import pytest
 
 from . import pixels
+from .display import poll
 from .program import CLIENT_SIZE, TITLE
 from .wayland import APP_ID
 
@@ -113,7 +114,8 @@ def _blocks_uniform(shot, n):
 ])
 def test_scale_shows_each_pixel_as_a_crisp_square(make_sway, wayland, tmp_path, output_scale,
                                                    asked, logical, per_pixel):
-    sway = make_sway(scale=output_scale)
+    # Room for the whole window, its title bar too, at either scale.
+    sway = make_sway(scale=output_scale, size=(1600, 1200))
     env = {"SKIVORA_SCALE": asked} if asked else {}
     app = wayland.start(sway, env=env, shots_dir=tmp_path, scale=logical[0] // CLIENT_SIZE[0])
     seen = _view_facts(app)["size"]
@@ -158,6 +160,8 @@ def test_client_side_frame_caption_close_box_and_move(make_sway, wayland, tmp_pa
     # The caption moves the window (xdg_toplevel.move).
     app.move_layout(wx + 100, wy + 10)
     app.press()
+    # The move is asked for when the program handles the press: a frame later.
+    assert app.frame_ended_after(time.monotonic())
     app.move_layout(wx + 40, wy + 60)
     app.release()
     moved = app.window_rect()
@@ -174,17 +178,27 @@ def test_client_side_frame_caption_close_box_and_move(make_sway, wayland, tmp_pa
 
 
 def test_compositor_without_a_seat_shows_the_window(make_weston, wayland, tmp_path):
+    # weston 10 headless has no wl_seat at all (SDL crashed there).
     weston = make_weston()
-    workdir = tmp_path / "program"
-    app = wayland.start(weston, wait_window=False, workdir=workdir)
+    app = wayland.start(weston, wait_window=False, workdir=tmp_path / "program")
     grew = app.frames_resume(10)
     assert grew is not None and app.running(), (
         f"weston headless (no wl_seat): expected it to run and draw frames; it {app.state()} "
         f"(stderr: {app.stderr()[:300]!r})")
-    shot = tmp_path / "weston.png"
-    done = subprocess.run(["weston-screenshooter"], cwd=tmp_path, env=weston.env(),
-                          capture_output=True, timeout=10)
-    del shot, done
+    # weston's screenshooter takes the x byte of XRGB for alpha, so colours
+    # come out washed; black stays black. The black ink from the close box's
+    # cross (caption) down to the instruction line spans 377 x 60 in our frame.
+    def black_box():
+        shot = weston.screenshot_picture()
+        black = [(x, y) for y in range(40, shot.height) for x in range(shot.width)
+                 if shot.pixel(x, y) == (0, 0, 0)]
+        return (min(x for x, _ in black), min(y for _, y in black),
+                max(x for x, _ in black) + 1, max(y for _, y in black) + 1) if black else None
+
+    box = poll(black_box, 10, 0.5)
+    assert box is not None and (box[2] - box[0], box[3] - box[1]) == (377, 60), (
+        f"no seat: expected the framed window's black ink in a 377x60 box on weston's output; "
+        f"seen {box}")
     app.signal(15)
     code, _ = app.wait_exit(5)
     assert code == -15, f"SIGTERM: expected its default action; seen {code}"

@@ -66,6 +66,49 @@ def read_ppm(path):
     return Picture(width, height, data[at:at + width * height * 3])
 
 
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG (weston-screenshooter's) as a Picture."""
+    import zlib
+    data = Path(path).read_bytes()
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError(f"{path}: not an 8-bit RGB(A) PNG")
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    out, previous = bytearray(), bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        previous = line
+        for x in range(width):
+            out += line[x * bpp:x * bpp + 3]
+    return Picture(width, height, out)
+
+
 class CompositorError(RuntimeError):
     pass
 
@@ -291,6 +334,13 @@ class Weston:
 
     def server_running(self):
         return self.process is not None and self.process.poll() is None
+
+    def screenshot_picture(self):
+        """The whole output through weston's screenshooter (--debug)."""
+        folder = Path(tempfile.mkdtemp(dir=self.workdir))
+        subprocess.run(["weston-screenshooter"], cwd=folder, env=self.env(), timeout=10,
+                       capture_output=True, check=True)
+        return read_png(next(folder.glob("*.png")))
 
     def close(self):
         for p in reversed(self.programs):
