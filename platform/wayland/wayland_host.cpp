@@ -963,24 +963,48 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   Commit();
 }
 
-// Sleeps, reading what the compositor sends meanwhile into our queue.
+timespec Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+// deadline - now, or nothing when it has passed.
+std::optional<timespec> Left(const timespec& deadline) {
+  const timespec now = Now();
+  timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+  if (left.tv_nsec < 0) {
+    left.tv_nsec += 1'000'000'000L;
+    --left.tv_sec;
+  }
+  if (left.tv_sec < 0 || (left.tv_sec == 0 && left.tv_nsec == 0)) return std::nullopt;
+  return left;
+}
+
+// Sleeps to the nanosecond (a frame loop of 10 ms pauses must not lose a
+// millisecond a frame to rounding), reading what the compositor sends
+// meanwhile into our queue.
 void Pause(std::uint32_t milliseconds) {
+  timespec deadline = Now();
+  deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
+  if (deadline.tv_nsec >= 1'000'000'000L) {
+    deadline.tv_nsec -= 1'000'000'000L;
+    ++deadline.tv_sec;
+  }
   if (state.display == nullptr) {
-    timespec t{static_cast<time_t>(milliseconds / 1000),
-               static_cast<long>(milliseconds % 1000) * 1'000'000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
     return;
   }
   if (wl_display_flush(state.display) < 0 && errno != EAGAIN) ConnectionLost();
-  const std::uint32_t deadline = NowMs() + milliseconds;
   bool quiet = true;
   for (;;) {
     while (wl_display_prepare_read(state.display) != 0)
       if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
-    const auto left = static_cast<std::int32_t>(deadline - NowMs());
+    const std::optional<timespec> left = Left(deadline);
     pollfd p{wl_display_get_fd(state.display), POLLIN, 0};
-    const int ready = left > 0 ? poll(&p, 1, left) : 0;
+    const int ready = left ? ppoll(&p, 1, &*left, nullptr) : 0;
     if (ready <= 0) {
       wl_display_cancel_read(state.display);
       if (ready < 0 && errno == EINTR) continue;

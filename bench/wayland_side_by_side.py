@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""The Wayland host beside the X11 host through XWayland, on one headless
+sway, in one run: the two take turns, several times each, the order swapped
+every run, with the bare 10 ms sleep loop beside each idle stretch.
+
+usage: bench/wayland_side_by_side.py LINUX_BINARY [--x11-binary BINARY]
+       [--x11-env NAME=VALUE ...] [--runs N] [--seconds S] [--out DIR]
+LINUX_BINARY runs as the Wayland host (SKIVORA_HOST=wayland); the X11 one is
+--x11-binary (default the same) with SKIVORA_HOST=x11 and DISPLAY set to
+sway's XWayland. Writes raw.tsv (run, program, metric, value) and
+summary.tsv (medians) into --out.
+
+Per run and program (wayland, x11):
+  cpu_idle_pct        CPU time per wall time, window idle, pointer elsewhere
+  cpu_sleep_only_pct  floor: loop_floor sleep, in the same seconds
+  cpu_idle_over_sleep the program's idle CPU over that sleep loop's
+  cpu_drag_pct        the same while the pointer, button held, goes round an
+                      ellipse, a new point every 10 ms (virtual pointer)
+  fps_drag            frames per second during that drag (the port's counter)
+  compositor_drag_pct sway's CPU meanwhile (XWayland's added for x11)
+CPU comes from /proc/PID/task/*/schedstat (nanoseconds).
+"""
+
+import argparse
+import math
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPO / "tests"))
+
+from desktop.display import poll  # noqa: E402
+from desktop.program import TITLE  # noqa: E402
+from desktop.wayland import Sway, WaylandLauncher, _input_client_path  # noqa: E402
+
+
+def cpu_ns(*pids):
+    total = 0
+    for pid in pids:
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total
+
+
+def children(pid):
+    """pid and every process below it."""
+    found = [pid]
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                for child in f.read().split():
+                    found += children(int(child))
+    except OSError:
+        pass
+    return found
+
+
+class Stretch:
+    def __init__(self, **groups):
+        self.groups = groups
+        self.start = time.monotonic()
+        self.before = {k: cpu_ns(*v) for k, v in groups.items()}
+
+    def pct(self):
+        wall = time.monotonic() - self.start
+        return {k: (cpu_ns(*v) - self.before[k]) / 1e9 / wall * 100
+                for k, v in self.groups.items()}
+
+
+def stats_frames(path):
+    try:
+        text = Path(path).read_text()
+    except OSError:
+        return None
+    for field in text.split():
+        if field.startswith("frames="):
+            return int(field.split("=")[1])
+    return None
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.out = Path(args.out)
+        self.out.mkdir(parents=True, exist_ok=True)
+        self.raw = open(self.out / "raw.tsv", "w")
+        self.raw.write("run\tprogram\tmetric\tvalue\n")
+        self.values = {}
+        self.floor = Path(args.loop_floor)
+
+    def record(self, run, program, metric, value):
+        self.raw.write(f"{run}\t{program}\t{metric}\t{value:.4f}\n")
+        self.raw.flush()
+        self.values.setdefault((program, metric), []).append(value)
+
+    def start_wayland(self, sway, workdir):
+        launcher = WaylandLauncher(self.args.binary)
+        app = launcher.start(sway, env={"SKIVORA_HOST": "wayland"}, workdir=workdir)
+        return app.pid, app.stats_path, app.window_rect(), app
+
+    def start_x11(self, sway, workdir):
+        stats = sway.runtime / "x11-stats"
+        env = sway.env({"SKIVORA_HOST": "x11", "DISPLAY": ":0", "SKIVORA_STATS_FILE": str(stats)})
+        env.pop("WAYLAND_DISPLAY", None)
+        for item in self.args.x11_env:
+            name, _, value = item.partition("=")
+            env[name] = value
+        # XWayland's socket is in sway's own /tmp and network namespace.
+        popen = subprocess.Popen(
+            ["nsenter", "-t", str(sway.process.pid), "-m", "-n", "--", str(self.args.x11_binary)],
+            env=env, stdout=open(workdir / "x11.out", "w"), stderr=subprocess.STDOUT,
+            stdin=subprocess.DEVNULL)
+
+        def view():
+            for v in sway.views():
+                if v.get("name") == TITLE and v.get("shell") == "xwayland":
+                    return v
+            return None
+
+        v = poll(view, 30, 0.1)
+        if v is None:
+            popen.kill()
+            raise RuntimeError(f"no XWayland window: {(workdir / 'x11.out').read_text()[:300]}")
+        poll(lambda: (stats_frames(stats) or 0) > 0, 10, 0.05)
+        time.sleep(0.2)
+        v = view()
+        r, w = v["rect"], v["window_rect"]
+        pid = popen.pid
+        # The program is nsenter's child.
+        kids = poll(lambda: children(popen.pid)[1:], 5, 0.05) or []
+        if kids:
+            pid = kids[-1]
+        rect = (r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"])
+        return pid, stats, rect, popen
+
+    def drag(self, sway, rect, seconds):
+        """The button held in the window, the pointer going round an ellipse."""
+        stop = threading.Event()
+        x, y, w, h = rect
+
+        def run():
+            cx, cy = x + w // 2, y + h // 2
+            sway.send(f"move {cx} {cy + 60}", "press")
+            t0 = time.monotonic()
+            while not stop.is_set() and time.monotonic() - t0 < seconds:
+                a = (time.monotonic() - t0) * 2 * math.pi / 1.5
+                px, py = cx + int(150 * math.cos(a)), cy + int(150 * math.sin(a))
+                sway.input.stdin.write(f"move {px} {py}\n")
+                sway.input.stdin.flush()
+                time.sleep(0.01)
+            sway.send("release")
+
+        thread = threading.Thread(target=run)
+        thread.start()
+        return thread, stop
+
+    def one(self, sway, program, run, workdir):
+        start = self.start_wayland if program == "wayland" else self.start_x11
+        pid, stats, rect, handle = start(sway, workdir)
+        try:
+            sway.send("move 5 5")
+            sleeper = subprocess.Popen([str(self.floor), "sleep"])
+            time.sleep(0.5)
+            s = Stretch(app=[pid], sleep=[sleeper.pid])
+            time.sleep(self.args.seconds)
+            idle = s.pct()
+            sleeper.kill()
+            sleeper.wait()
+            self.record(run, program, "cpu_idle_pct", idle["app"])
+            self.record(run, "floor", "cpu_sleep_only_pct", idle["sleep"])
+            if idle["sleep"] > 0:
+                self.record(run, program, "cpu_idle_over_sleep", idle["app"] / idle["sleep"])
+            thread, stop = self.drag(sway, rect, self.args.seconds + 1.5)
+            time.sleep(0.7)
+            servers = children(sway.process.pid)
+            f0, t0 = stats_frames(stats), time.monotonic()
+            s = Stretch(app=[pid], compositor=servers)
+            time.sleep(self.args.seconds)
+            busy = s.pct()
+            f1, t1 = stats_frames(stats), time.monotonic()
+            stop.set()
+            thread.join()
+            self.record(run, program, "cpu_drag_pct", busy["app"])
+            self.record(run, program, "compositor_drag_pct", busy["compositor"])
+            if f0 is not None and f1 is not None:
+                self.record(run, program, "fps_drag", (f1 - f0) / (t1 - t0))
+        finally:
+            handle.kill()
+            if isinstance(handle, subprocess.Popen):
+                handle.wait()
+            time.sleep(0.3)
+
+    def run(self):
+        client = _input_client_path(self.args.binary)
+        for run in range(self.args.runs):
+            workdir = Path(tempfile.mkdtemp(prefix="skivora-wlbench-"))
+            sway = Sway(workdir, xwayland=True, input_client=client).start()
+            try:
+                order = ("wayland", "x11") if run % 2 == 0 else ("x11", "wayland")
+                for program in order:
+                    self.one(sway, program, run, workdir)
+            finally:
+                sway.close()
+            print(f"run {run + 1}/{self.args.runs} done", file=sys.stderr)
+        with open(self.out / "summary.tsv", "w") as f:
+            f.write("program\tmetric\tmedian\tmin\tmax\truns\n")
+            for (program, metric), values in sorted(self.values.items()):
+                f.write(f"{program}\t{metric}\t{statistics.median(values):.3f}\t"
+                        f"{min(values):.3f}\t{max(values):.3f}\t{len(values)}\n")
+        print((self.out / "summary.tsv").read_text())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary")
+    parser.add_argument("--x11-binary")
+    parser.add_argument("--x11-env", action="append", default=[])
+    parser.add_argument("--loop-floor", default=str(REPO / "build/linux/bench/loop_floor"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=5)
+    parser.add_argument("--out", default=tempfile.mkdtemp(prefix="skivora-wlbench-out-"))
+    args = parser.parse_args()
+    args.x11_binary = os.path.realpath(args.x11_binary or args.binary)
+    args.binary = os.path.realpath(args.binary)
+    Bench(args).run()
+
+
+if __name__ == "__main__":
+    main()
