@@ -13,7 +13,7 @@ using port::wayland::Scales;
 TEST(WaylandScales, OutputScaleOrSkivoraScaleNeverBoth) {
   const struct {
     std::optional<int> asked;
-    int output;
+    int output = 1;
     Scales want;
   } cases[] = {
       {std::nullopt, 1, {1, 1}},
@@ -62,7 +62,7 @@ TEST(WaylandFrame, ClassicMetricsAroundTheClient) {
 
   const struct {
     port::host::Point at;
-    FramePart want;
+    FramePart want = FramePart::Outside;
   } parts[] = {
       {{3, 22}, FramePart::Client},   {{396, 396}, FramePart::Client},
       {{3, 21}, FramePart::Caption},  {{200, 3}, FramePart::Caption},

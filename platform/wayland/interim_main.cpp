@@ -13,15 +13,16 @@ namespace {
 const desktop::Host& chosen = desktop::kWayland;
 }
 
-bool OpenWindow(std::string_view title, int w, int h) {
+bool OpenWindow(std::string_view title, int client_width, int client_height) {
   std::string why;
   const desktop::Reach reach = chosen.connect(why);
   if (reach != desktop::Reach::Connected) {
     std::fprintf(stderr, "skivora: no display to open the window on (%s)\n",
-                 reach == desktop::Reach::NotNamed ? "WAYLAND_DISPLAY is not set, DISPLAY not tried" : why.c_str());
+                 reach == desktop::Reach::NotNamed ? "WAYLAND_DISPLAY is not set, DISPLAY not tried"
+                                                   : why.c_str());
     return false;
   }
-  return chosen.open_window(title, w, h);
+  return chosen.open_window(title, client_width, client_height);
 }
 void MapWindow() {
   chosen.map_window();

@@ -199,12 +199,15 @@ host::Modifiers CurrentModifiers() {
 
 // --- registry ------------------------------------------------------------
 
-void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    std::int32_t, const char*, const char*, std::int32_t) {}
-void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void OutputDone(void*, wl_output*) {}
+void OutputGeometry(void* /*unused*/, wl_output* /*unused*/, std::int32_t /*unused*/,
+                    std::int32_t /*unused*/, std::int32_t /*unused*/, std::int32_t /*unused*/,
+                    std::int32_t /*unused*/, const char* /*unused*/, const char* /*unused*/,
+                    std::int32_t /*unused*/) {}
+void OutputMode(void* /*unused*/, wl_output* /*unused*/, std::uint32_t /*unused*/,
+                std::int32_t /*unused*/, std::int32_t /*unused*/, std::int32_t /*unused*/) {}
+void OutputDone(void* /*unused*/, wl_output* /*unused*/) {}
 void ApplyScale();
-void OutputScale(void*, wl_output* output, std::int32_t factor) {
+void OutputScale(void* /*unused*/, wl_output* output, std::int32_t factor) {
   for (auto& o : state.outputs)
     if (o.output == output) o.scale = factor < 1 ? 1 : factor;
   ApplyScale();
@@ -212,15 +215,15 @@ void OutputScale(void*, wl_output* output, std::int32_t factor) {
 const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
                                             OutputScale,    nullptr,    nullptr};
 
-void WmPing(void*, xdg_wm_base* base, std::uint32_t serial) {
+void WmPing(void* /*unused*/, xdg_wm_base* base, std::uint32_t serial) {
   xdg_wm_base_pong(base, serial);
 }
 const xdg_wm_base_listener kWmBaseListener = {WmPing};
 
 void BindSeat(std::uint32_t name, std::uint32_t version);
 
-void RegistryGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface,
-                    std::uint32_t version) {
+void RegistryGlobal(void* /*unused*/, wl_registry* registry, std::uint32_t name,
+                    const char* interface, std::uint32_t version) {
   const std::string_view what = interface;
   if (what == wl_compositor_interface.name && version >= 4) {
     state.compositor =
@@ -245,7 +248,7 @@ void RegistryGlobal(void*, wl_registry* registry, std::uint32_t name, const char
   }
 }
 
-void RegistryGlobalRemove(void*, wl_registry*, std::uint32_t name) {
+void RegistryGlobalRemove(void* /*unused*/, wl_registry* /*unused*/, std::uint32_t name) {
   auto& outs = state.outputs;
   for (auto it = outs.begin(); it != outs.end(); ++it) {
     if (it->name != name) continue;
@@ -304,20 +307,22 @@ void ShowArrow(wl_pointer* pointer, std::uint32_t serial) {
                         static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
-void PointerEnter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t x,
-                  wl_fixed_t y) {
+void PointerEnter(void* /*unused*/, wl_pointer* pointer, std::uint32_t serial,
+                  wl_surface* /*unused*/, wl_fixed_t x, wl_fixed_t y) {
   ShowArrow(pointer, serial);
   state.last_client = ToClientPoint(WindowPixel(x, y));
 }
 
-void PointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {
+void PointerLeave(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/,
+                  wl_surface* /*unused*/) {
   // The held buttons' grab is over, or never was.
   state.buttons_held = 0;
   state.press_in_client = false;
   state.close_pressed = false;
 }
 
-void PointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+void PointerMotion(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/, wl_fixed_t x,
+                   wl_fixed_t y) {
   const host::Point window = WindowPixel(x, y);
   const host::Point client = ToClientPoint(window);
   state.last_client = client;
@@ -359,8 +364,8 @@ void FramePress(FramePart part, std::uint32_t serial) {
   }
 }
 
-void PointerButton(void*, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t code,
-                   std::uint32_t button_state) {
+void PointerButton(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t serial,
+                   std::uint32_t /*unused*/, std::uint32_t code, std::uint32_t button_state) {
   host::Button button{};
   if (!ToButton(code, button)) return;
   const bool down = button_state == WL_POINTER_BUTTON_STATE_PRESSED;
@@ -402,16 +407,20 @@ void PointerButton(void*, wl_pointer*, std::uint32_t serial, std::uint32_t, std:
 
 // The wheel and the grouping of events: nothing the program reads, but
 // libwayland calls every listener of the version bound.
-void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-void PointerFrame(void*, wl_pointer*) {}
-void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
-void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
-void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-void PointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void PointerAxis(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/,
+                 std::uint32_t /*unused*/, wl_fixed_t /*unused*/) {}
+void PointerFrame(void* /*unused*/, wl_pointer* /*unused*/) {}
+void PointerAxisSource(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/) {}
+void PointerAxisStop(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/,
+                     std::uint32_t /*unused*/) {}
+void PointerAxisDiscrete(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/,
+                         std::int32_t /*unused*/) {}
+void PointerAxisValue120(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/,
+                         std::int32_t /*unused*/) {}
 
 const wl_pointer_listener kPointerListener = {
-    PointerEnter,      PointerLeave,    PointerMotion,       PointerButton,      PointerAxis,
-    PointerFrame,      PointerAxisSource, PointerAxisStop,   PointerAxisDiscrete, PointerAxisValue120};
+    PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
+    PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, PointerAxisValue120};
 
 // --- keyboard ------------------------------------------------------------
 
@@ -422,8 +431,8 @@ void DropKeymap() {
   state.keymap = nullptr;
 }
 
-void KeyboardKeymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd,
-                    std::uint32_t size) {
+void KeyboardKeymap(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t format,
+                    std::int32_t fd, std::uint32_t size) {
   if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
     close(fd);
     return;
@@ -444,9 +453,11 @@ void KeyboardKeymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd,
   state.keys = xkb_state_new(keymap);
 }
 
-void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void KeyboardEnter(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
+                   wl_surface* /*unused*/, wl_array* /*unused*/) {}
 
-void KeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
+void KeyboardLeave(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
+                   wl_surface* /*unused*/) {
   state.repeat_key = 0;
 }
 
@@ -475,8 +486,8 @@ bool KeyEvent(unsigned evdev_code, bool down, bool repeat, host::Event& e) {
   return true;
 }
 
-void KeyboardKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
-                 std::uint32_t key_state) {
+void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
+                 std::uint32_t /*unused*/, std::uint32_t key, std::uint32_t key_state) {
   const bool down = key_state == WL_KEYBOARD_KEY_STATE_PRESSED;
   host::Event e;
   if (KeyEvent(key, down, false, e)) Push(e);
@@ -491,13 +502,15 @@ void KeyboardKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_
   }
 }
 
-void KeyboardModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
-                       std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+void KeyboardModifiers(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
+                       std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                       std::uint32_t group) {
   if (state.keys != nullptr)
     xkb_state_update_mask(state.keys, depressed, latched, locked, 0, 0, group);
 }
 
-void KeyboardRepeatInfo(void*, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+void KeyboardRepeatInfo(void* /*unused*/, wl_keyboard* /*unused*/, std::int32_t rate,
+                        std::int32_t delay) {
   state.repeat_rate = rate;
   state.repeat_delay = delay;
   if (rate <= 0) state.repeat_key = 0;
@@ -524,7 +537,7 @@ void GenerateRepeats() {
 
 // --- seat ----------------------------------------------------------------
 
-void SeatCapabilities(void*, wl_seat* seat, std::uint32_t caps) {
+void SeatCapabilities(void* /*unused*/, wl_seat* seat, std::uint32_t caps) {
   const bool has_pointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
   const bool has_keyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (has_pointer && state.pointer == nullptr) {
@@ -544,7 +557,7 @@ void SeatCapabilities(void*, wl_seat* seat, std::uint32_t caps) {
   }
 }
 
-void SeatName(void*, wl_seat*, const char*) {}
+void SeatName(void* /*unused*/, wl_seat* /*unused*/, const char* /*unused*/) {}
 const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
 
 void BindSeat(std::uint32_t name, std::uint32_t version) {
@@ -613,7 +626,9 @@ desktop::Reach Connect(std::string& why) {
   const std::uint32_t deadline = NowMs() + kConnectSeconds * 1000;
   // Two round trips: the globals, then what binding them sent (the seat's
   // capabilities, the outputs' scales).
-  if (!RoundTripBy(deadline) || !RoundTripBy(deadline)) {
+  bool answered = RoundTripBy(deadline);
+  if (answered) answered = RoundTripBy(deadline);
+  if (!answered) {
     const bool broken = wl_display_get_error(state.display) != 0;
     why = "the Wayland compositor at " + Named() +
           (broken ? " closed the connection"
@@ -650,7 +665,7 @@ void DestroyBuffers() {
   state.pool_size = 0;
 }
 
-void BufferRelease(void* data, wl_buffer*) {
+void BufferRelease(void* data, wl_buffer* /*unused*/) {
   static_cast<Buffer*>(data)->busy = false;
 }
 const wl_buffer_listener kBufferListener = {BufferRelease};
@@ -726,8 +741,8 @@ void Owe(Buffer& b, const Rect& r) {
 // Commits what is unsent through a released buffer; false when none is free.
 bool Commit() {
   if (!state.mapped || !state.configured || state.unsent.empty()) return true;
-  auto free = std::find_if(state.buffers.begin(), state.buffers.end(),
-                           [](const Buffer& b) { return b.buffer != nullptr && !b.busy; });
+  auto* free = std::find_if(state.buffers.begin(), state.buffers.end(),
+                            [](const Buffer& b) { return b.buffer != nullptr && !b.busy; });
   if (free == state.buffers.end()) return false;
   Buffer& b = *free;
   if (b.fresh) {
@@ -790,17 +805,17 @@ void ApplyScale() {
 
 // --- the window --------------------------------------------------------------
 
-void SurfaceEnter(void*, wl_surface*, wl_output* output) {
+void SurfaceEnter(void* /*unused*/, wl_surface* /*unused*/, wl_output* output) {
   state.entered.push_back(output);
   ApplyScale();
 }
-void SurfaceLeave(void*, wl_surface*, wl_output* output) {
+void SurfaceLeave(void* /*unused*/, wl_surface* /*unused*/, wl_output* output) {
   std::erase(state.entered, output);
   ApplyScale();
 }
 const wl_surface_listener kSurfaceListener = {SurfaceEnter, SurfaceLeave};
 
-void ShellConfigure(void*, xdg_surface* shell_surface, std::uint32_t serial) {
+void ShellConfigure(void* /*unused*/, xdg_surface* shell_surface, std::uint32_t serial) {
   xdg_surface_ack_configure(shell_surface, serial);
   const bool was_configured = state.configured;
   state.configured = true;
@@ -814,8 +829,9 @@ void ShellConfigure(void*, xdg_surface* shell_surface, std::uint32_t serial) {
 }
 const xdg_surface_listener kShellListener = {ShellConfigure};
 
-void ToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
-void ToplevelClose(void*, xdg_toplevel*) {
+void ToplevelConfigure(void* /*unused*/, xdg_toplevel* /*unused*/, std::int32_t /*unused*/,
+                       std::int32_t /*unused*/, wl_array* /*unused*/) {}
+void ToplevelClose(void* /*unused*/, xdg_toplevel* /*unused*/) {
   host::Event e;
   e.kind = host::Event::Kind::Close;
   Push(e);
@@ -823,7 +839,8 @@ void ToplevelClose(void*, xdg_toplevel*) {
 const xdg_toplevel_listener kToplevelListener = {ToplevelConfigure, ToplevelClose, nullptr,
                                                  nullptr};
 
-void DecorationConfigure(void*, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+void DecorationConfigure(void* /*unused*/, zxdg_toplevel_decoration_v1* /*unused*/,
+                         std::uint32_t mode) {
   state.frame_asked = mode != ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
 }
 const zxdg_toplevel_decoration_v1_listener kDecorationListener = {DecorationConfigure};

@@ -52,7 +52,8 @@ FrameLayout LayoutFor(int client_width, int client_height, bool framed) {
   return f;
 }
 
-FramePart PartAt(const FrameLayout& layout, host::Point p) {
+FramePart PartAt(const FrameLayout& layout, host::Point window_pixel) {
+  const host::Point p = window_pixel;
   if (layout.client.contains(p.x, p.y)) return FramePart::Client;
   if (layout.close_box.contains(p.x, p.y)) return FramePart::CloseBox;
   if (layout.caption.contains(p.x, p.y)) return FramePart::Caption;
