@@ -68,9 +68,9 @@
 #include <vector>
 
 #include "platform/linux/desktop_host.h"
+#include "platform/linux/xkb_key_map.h"
 #include "platform/sdl/display_scale.h"
 #include "platform/wayland/classic_frame.h"
-#include "platform/wayland/interim_xkb_key_map.h"
 #include "platform/wayland/window_geometry.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -461,19 +461,9 @@ void KeyboardLeave(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*un
   state.repeat_key = 0;
 }
 
-// The key's keysym at shift level 0 of the layout in use: letters come out
-// the same whatever Shift or Caps Lock say.
-xkb_keysym_t Level0Sym(xkb_keycode_t keycode) {
-  const xkb_keysym_t* syms = nullptr;
-  const xkb_layout_index_t layout = xkb_state_key_get_layout(state.keys, keycode);
-  const int n = xkb_keymap_key_get_syms_by_level(
-      state.keymap, keycode, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &syms);
-  return n > 0 ? syms[0] : XKB_KEY_NoSymbol;
-}
-
 bool KeyEvent(unsigned evdev_code, bool down, bool repeat, host::Event& e) {
   if (state.keymap == nullptr) return false;
-  const unsigned key = xkb::VirtualKey(Level0Sym(evdev_code + 8), evdev_code);
+  const unsigned key = xkb::VirtualKey(xkb::Level0Sym(state.keys, evdev_code + 8), evdev_code);
   if (key == 0) return false;
   e.kind = down ? host::Event::Kind::KeyDown : host::Event::Kind::KeyUp;
   e.key = key;
