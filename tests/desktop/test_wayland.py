@@ -87,6 +87,32 @@ def test_other_keys_keep_it_running(wl_app, key, modifiers):
         f"key {name}: expected it to keep running and drawing; it {wl_app.state()}")
 
 
+# (layout, the key's place as an evdev code, what): the layout's letter
+# decides, else the key's US place; AltGr is Ctrl+Alt, so AltGr+X is not a
+# system key and quits, as on Windows.
+LAYOUT_KEYS = [
+    (("us", "dvorak"), 48, (), True, "Dvorak's X, on the US B key"),
+    (("us", "dvorak"), 45, (), False, "Dvorak's Q, on the US X key"),
+    (("ru",), 45, (), True, "a Cyrillic letter on the US X key: X by its place"),
+    (("de",), 45, ("ISO_Level3_Shift",), True, "AltGr+X on a German layout"),
+]
+
+
+@pytest.mark.parametrize("layout, place, modifiers, quits, what", LAYOUT_KEYS,
+                         ids=[k[4] for k in LAYOUT_KEYS])
+def test_keys_follow_the_layout(make_sway, wayland, tmp_path, layout, place, modifiers, quits,
+                                what):
+    sway = make_sway(layout=layout)
+    app = wayland.start(sway, shots_dir=tmp_path)
+    app.key(place, modifiers)
+    if quits:
+        code, seconds = app.wait_exit(5)
+        assert code == 0, f"{what}: expected exit 0; seen {code} after {seconds:.1f} s"
+    else:
+        sent = time.monotonic()
+        assert app.frame_ended_after(sent), f"{what}: expected it to keep running; it {app.state()}"
+
+
 def test_close_request_ends_it_with_0(wl_app):
     # sway's kill sends xdg_toplevel.close, as a close box or task bar does.
     wl_app.compositor.msg(f"[pid={wl_app.pid}] kill")

@@ -121,11 +121,12 @@ class Sway:
     name = "sway"
 
     def __init__(self, workdir, size=(1024, 768), scale=1, csd=False, xwayland=False,
-                 input_client=None):
+                 input_client=None, layout=("us",)):
         self.workdir = Path(workdir)
         self.workdir.mkdir(parents=True, exist_ok=True)
         self.size, self.scale, self.csd, self.xwayland = tuple(size), scale, csd, xwayland
         self.input_client = input_client
+        self.layout = tuple(layout)
         # Outside /tmp, which is the compositor's own.
         self.runtime = Path(tempfile.mkdtemp(prefix="skivora-wl-", dir="/dev/shm"))
         os.chmod(self.runtime, 0o700)
@@ -274,7 +275,8 @@ class Sway:
 
     def start_input(self):
         width, height = self.logical_size
-        self.input = subprocess.Popen([str(self.input_client), str(width), str(height)],
+        self.input = subprocess.Popen([str(self.input_client), str(width), str(height),
+                                       *self.layout],
                                       env=self.env(), stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                       bufsize=1)
@@ -469,9 +471,11 @@ class WaylandProgram(Program):
         self.compositor.send(f"release {BUTTONS[button]}")
 
     def key(self, name, modifiers=()):
-        codes = [KEYS[m] for m in modifiers]
+        """name, modifiers: names of KEYS, or evdev codes (a key's place)."""
+        codes = [KEYS.get(m, m) for m in modifiers]
+        code = KEYS.get(name, name)
         commands = [f"key {c} down" for c in codes]
-        commands += [f"key {KEYS[name]} down", f"key {KEYS[name]} up"]
+        commands += [f"key {code} down", f"key {code} up"]
         commands += [f"key {c} up" for c in reversed(codes)]
         self.compositor.send(*commands)
 

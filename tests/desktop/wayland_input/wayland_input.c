@@ -3,7 +3,9 @@
  * no /dev/uinput here, and a keyboard that comes and goes with one command
  * is gone before a client binds it).
  *
- * usage: skivora_wayland_input WIDTH HEIGHT   (the output layout's size)
+ * usage: skivora_wayland_input WIDTH HEIGHT [LAYOUT [VARIANT]]
+ *   WIDTH HEIGHT: the output layout's size; LAYOUT, VARIANT: the keyboard's
+ *   XKB layout (default us)
  * Commands on stdin, one a line; "sync" answers "ok" once the compositor has
  * handled everything before it:
  *   move X Y            pointer to the centre of layout pixel (X, Y)
@@ -83,10 +85,11 @@ static void send_key(struct zwp_virtual_keyboard_v1 *keyboard, uint32_t code, in
   }
 }
 
-/* The US keymap, handed to the compositor as the keyboard's own. */
-static int give_keymap(struct zwp_virtual_keyboard_v1 *keyboard) {
+/* The layout's keymap, handed to the compositor as the keyboard's own. */
+static int give_keymap(struct zwp_virtual_keyboard_v1 *keyboard, const char *layout,
+                       const char *variant) {
   struct xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  struct xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+  struct xkb_rule_names names = {"evdev", "pc105", layout, variant, ""};
   struct xkb_keymap *keymap =
       context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : NULL;
   char *text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : NULL;
@@ -104,8 +107,8 @@ static int give_keymap(struct zwp_virtual_keyboard_v1 *keyboard) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: %s WIDTH HEIGHT\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    fprintf(stderr, "usage: %s WIDTH HEIGHT [LAYOUT [VARIANT]]\n", argv[0]);
     return 2;
   }
   const uint32_t width = (uint32_t)atoi(argv[1]), height = (uint32_t)atoi(argv[2]);
@@ -125,7 +128,7 @@ int main(int argc, char **argv) {
       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager, seat);
   struct zwp_virtual_keyboard_v1 *keyboard =
       zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager, seat);
-  if (give_keymap(keyboard) != 0) {
+  if (give_keymap(keyboard, argc > 3 ? argv[3] : "us", argc > 4 ? argv[4] : "") != 0) {
     fprintf(stderr, "wayland_input: no keymap\n");
     return 1;
   }
