@@ -178,6 +178,7 @@ struct WaylandHost {
 
   std::vector<host::Event> events;  // read from the compositor, not yet pumped
   bool watched_quiet = false;       // the last pause saw the connection silent
+  bool active = false;              // a pump since the last pause read something
 };
 
 WaylandHost state;
@@ -695,6 +696,15 @@ bool CreateBuffers() {
 
 // Copies a window area (program pixels) into the buffer, each program pixel
 // as a device x device square.
+// Copies one row's span of program pixels, each as n device pixels.
+void CopySpan(const std::uint32_t* from, int count, int n, std::uint32_t* to) {
+  if (n == 1) {
+    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+    return;
+  }
+  for (int i = 0; i < count; ++i) std::fill_n(to + static_cast<std::ptrdiff_t>(i) * n, n, from[i]);
+}
+
 void CopyArea(Buffer& b, const Rect& window_area) {
   const Rect area = Intersect(window_area, Rect{0, 0, state.layout.width, state.layout.height});
   if (area.empty()) return;
@@ -703,13 +713,20 @@ void CopyArea(Buffer& b, const Rect& window_area) {
   const Rect& client = state.layout.client;
   for (int y = area.top; y < area.bottom; ++y) {
     std::uint32_t* out = b.pixels + static_cast<std::size_t>(y * n) * stride;
+    const auto frame_row = state.frame_art.row(y);
+    // The row in three parts: frame, client, frame (either may be empty).
     const bool client_row = y >= client.top && y < client.bottom && state.last_surface != nullptr;
-    for (int x = area.left; x < area.right; ++x) {
-      const bool in_client = client_row && x >= client.left && x < client.right;
-      const std::uint32_t p = in_client ? state.last_surface->at(x - client.left, y - client.top)
-                                        : state.frame_art.at(x, y);
-      std::fill_n(out + static_cast<std::size_t>(x * n), n, p);
+    const int client_left =
+        client_row ? std::clamp(client.left, area.left, area.right) : area.right;
+    const int client_right =
+        client_row ? std::clamp(client.right, client_left, area.right) : area.right;
+    CopySpan(frame_row.data() + area.left, client_left - area.left, n, out + area.left * n);
+    if (client_right > client_left) {
+      const auto row = state.last_surface->row(y - client.top);
+      CopySpan(row.data() + (client_left - client.left), client_right - client_left, n,
+               out + client_left * n);
     }
+    CopySpan(frame_row.data() + client_right, area.right - client_right, n, out + client_right * n);
     for (int r = 1; r < n; ++r)
       std::memcpy(
           out + static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(area.left * n),
@@ -916,23 +933,26 @@ void DiscardWindow() {
   _exit(1);
 }
 
-// Reads what the compositor sent, without waiting.
-void ReadNow() {
+// Reads what the compositor sent, without waiting; true when it sent
+// something.
+bool ReadNow() {
   while (wl_display_prepare_read(state.display) != 0)
     if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
   pollfd p{wl_display_get_fd(state.display), POLLIN, 0};
-  if (poll(&p, 1, 0) > 0) {
+  const bool ready = poll(&p, 1, 0) > 0;
+  if (ready) {
     if (wl_display_read_events(state.display) < 0) ConnectionLost();
   } else {
     wl_display_cancel_read(state.display);
   }
   if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
+  return ready;
 }
 
 void PumpEvents(host::EventSink sink) {
   if (state.display == nullptr) return;
   // A pause that watched the socket to its end left nothing to read.
-  if (!state.watched_quiet) ReadNow();
+  if (!state.watched_quiet && ReadNow()) state.active = true;
   state.watched_quiet = false;
   if (wl_display_flush(state.display) < 0 && errno != EAGAIN) ConnectionLost();
   GenerateRepeats();
@@ -1005,6 +1025,17 @@ void Pause(std::uint32_t milliseconds) {
     return;
   }
   if (wl_display_flush(state.display) < 0 && errno != EAGAIN) ConnectionLost();
+  // While input and releases keep coming (a drag), watching the socket would
+  // wake the process for each of them: sleep through, and the next pump reads
+  // them all at once. Quiet, the pause watches it, so that an idle frame
+  // makes one system call, and the first event ends the watch.
+  const bool active = state.active || !state.unsent.empty();
+  state.active = false;
+  if (active) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+    return;
+  }
   bool quiet = true;
   for (;;) {
     while (wl_display_prepare_read(state.display) != 0)
@@ -1022,6 +1053,9 @@ void Pause(std::uint32_t milliseconds) {
     if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
     // A release lets changes that waited for a buffer go now.
     if (!state.unsent.empty()) Commit();
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+    break;
   }
   state.watched_quiet = quiet;
 }
