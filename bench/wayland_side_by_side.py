@@ -18,6 +18,9 @@ Per run and program (wayland, x11):
                       ellipse, a new point every 10 ms (virtual pointer)
   fps_drag            frames per second during that drag (the port's counter)
   compositor_drag_pct sway's CPU meanwhile (XWayland's added for x11)
+  line_pixels_seen    pixels of the line on screen at the end of the drag (a
+                      check that the drag drew, not a speed); a stretch that
+                      drew none counts as drag_not_drawn, its figures left out
 CPU comes from /proc/PID/task/*/schedstat (nanoseconds).
 """
 
@@ -138,6 +141,7 @@ class Bench:
         poll(lambda: (stats_frames(stats) or 0) > 0, 10, 0.05)
         time.sleep(0.2)
         v = view()
+        sway.msg(f"[con_id={v['id']}] focus")
         r, w = v["rect"], v["window_rect"]
         pid = popen.pid
         # The program is nsenter's child.
@@ -154,7 +158,11 @@ class Bench:
 
         def run():
             cx, cy = x + w // 2, y + h // 2
-            sway.send(f"move {cx} {cy + 60}", "press")
+            # XWayland takes a press that comes with the pointer's entry for
+            # its focus click: let the entry settle first.
+            sway.send(f"move {cx} {cy + 60}")
+            time.sleep(0.3)
+            sway.send("press")
             t0 = time.monotonic()
             while not stop.is_set() and time.monotonic() - t0 < seconds:
                 a = (time.monotonic() - t0) * 2 * math.pi / 1.5
@@ -192,12 +200,22 @@ class Bench:
             time.sleep(self.args.seconds)
             busy = s.pct()
             f1, t1 = stats_frames(stats), time.monotonic()
+            # The drag really drew: a line below the text rows.
+            x, y, w, h = rect
+            shot = sway.grab(x, y + 50, w, h - 50)
+            line = sum(1 for i in range(0, len(shot.rgb), 3)
+                       if shot.rgb[i:i + 3] not in (b"\xff\xff\xff", b"\0\0\0"))
+            self.record(run, program, "line_pixels_seen", line)
             stop.set()
             thread.join()
-            self.record(run, program, "cpu_drag_pct", busy["app"])
-            self.record(run, program, "compositor_drag_pct", busy["compositor"])
-            if f0 is not None and f1 is not None:
-                self.record(run, program, "fps_drag", (f1 - f0) / (t1 - t0))
+            # A drag that drew nothing measured something else: left out.
+            if line < 50:
+                self.record(run, program, "drag_not_drawn", 1)
+            else:
+                self.record(run, program, "cpu_drag_pct", busy["app"])
+                self.record(run, program, "compositor_drag_pct", busy["compositor"])
+                if f0 is not None and f1 is not None:
+                    self.record(run, program, "fps_drag", (f1 - f0) / (t1 - t0))
         finally:
             handle.kill()
             if isinstance(handle, subprocess.Popen):

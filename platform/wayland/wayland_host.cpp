@@ -171,6 +171,7 @@ struct WaylandHost {
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keys = nullptr;
+  host::Modifiers modifiers;
   std::int32_t repeat_rate = 25;  // per second; 0: no repeat
   std::int32_t repeat_delay = 600;
   std::uint32_t repeat_key = 0;  // evdev code + 1 of the key repeating, 0 for none
@@ -194,8 +195,10 @@ void Push(const host::Event& e) {
   state.events.push_back(e);
 }
 
+// As the last wl_keyboard.modifiers left them (asked of xkb then, not at
+// every motion).
 host::Modifiers CurrentModifiers() {
-  return state.keys != nullptr ? xkb::ModifiersOf(state.keys) : host::Modifiers{};
+  return state.modifiers;
 }
 
 // --- registry ------------------------------------------------------------
@@ -452,6 +455,7 @@ void KeyboardKeymap(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t for
   DropKeymap();
   state.keymap = keymap;
   state.keys = xkb_state_new(keymap);
+  state.modifiers = {};
 }
 
 void KeyboardEnter(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
@@ -496,8 +500,9 @@ void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unus
 void KeyboardModifiers(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
                        std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                        std::uint32_t group) {
-  if (state.keys != nullptr)
-    xkb_state_update_mask(state.keys, depressed, latched, locked, 0, 0, group);
+  if (state.keys == nullptr) return;
+  xkb_state_update_mask(state.keys, depressed, latched, locked, 0, 0, group);
+  state.modifiers = xkb::ModifiersOf(state.keys);
 }
 
 void KeyboardRepeatInfo(void* /*unused*/, wl_keyboard* /*unused*/, std::int32_t rate,
@@ -748,9 +753,16 @@ void Owe(Buffer& b, const Rect& r) {
 // Commits what is unsent through a released buffer; false when none is free.
 bool Commit() {
   if (!state.mapped || !state.configured || state.unsent.empty()) return true;
-  auto* free = std::find_if(state.buffers.begin(), state.buffers.end(),
-                            [](const Buffer& b) { return b.buffer != nullptr && !b.busy; });
-  if (free == state.buffers.end()) return false;
+  // Of the released buffers, the one that misses least: the one committed
+  // last, when the compositor let go of it already, needs only this frame.
+  Buffer* free = nullptr;
+  for (Buffer& candidate : state.buffers) {
+    if (candidate.buffer == nullptr || candidate.busy) continue;
+    if (free == nullptr || (free->fresh && !candidate.fresh) ||
+        (!candidate.fresh && candidate.owed.size() < free->owed.size()))
+      free = &candidate;
+  }
+  if (free == nullptr) return false;
   Buffer& b = *free;
   if (b.fresh) {
     CopyArea(b, {0, 0, state.layout.width, state.layout.height});
