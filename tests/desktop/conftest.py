@@ -142,17 +142,25 @@ def app(linux, display, start):
     return start(linux, display)
 
 
-@pytest.fixture
-def wayland(linux_binary):
-    return WaylandLauncher(linux_binary)
+@pytest.fixture(scope="session")
+def wayland_binary(linux_binary):
+    """The program with the Wayland host: the interim start-up built beside
+    --binary while the Linux start-up does not choose hosts yet."""
+    interim = linux_binary.parent / "skivora_wayland_interim"
+    return interim if interim.is_file() else linux_binary
 
 
 @pytest.fixture
-def make_sway(request, tmp_path, linux_binary):
+def wayland(wayland_binary):
+    return WaylandLauncher(wayland_binary)
+
+
+@pytest.fixture
+def make_sway(request, tmp_path, wayland_binary):
     """make_sway(scale=..., csd=..., xwayland=...): a started headless sway
     with the virtual input client, closed after the test."""
     made = request.node.__dict__.setdefault("skivora_displays", [])
-    client = _input_client_path(linux_binary)
+    client = _input_client_path(wayland_binary)
     if not client.is_file():
         pytest.fail(f"no input client at {client}: build the tests (cmake --build --preset linux)")
 

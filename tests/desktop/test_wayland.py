@@ -251,15 +251,15 @@ def _bare_env(**extra):
     ("nothing set", {}, ("WAYLAND_DISPLAY", "DISPLAY")),
     ("dead Wayland socket", {"WAYLAND_DISPLAY": "/nonexistent/wayland-9"}, ("WAYLAND_DISPLAY",)),
 ])
-def test_no_display_ends_at_once_with_one_line(linux_binary, name, extra, names):
-    code, seconds, lines = _run(linux_binary, _bare_env(**extra), 2)
+def test_no_display_ends_at_once_with_one_line(wayland_binary, name, extra, names):
+    code, seconds, lines = _run(wayland_binary, _bare_env(**extra), 2)
     assert code == 1 and len(lines) == 1 and lines[0].startswith("skivora: ") and all(
         n in lines[0] for n in names), (
         f"{name}: expected exit 1 within 2 s and one 'skivora: ' line naming {names}; seen "
         f"exit {code} after {seconds:.2f} s, stderr {lines[:4]}")
 
 
-def test_silent_wayland_socket_gives_up_after_about_5_s(linux_binary, tmp_path):
+def test_silent_wayland_socket_gives_up_after_about_5_s(wayland_binary, tmp_path):
     path = tmp_path / "silent"
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.bind(str(path))
@@ -267,7 +267,7 @@ def test_silent_wayland_socket_gives_up_after_about_5_s(linux_binary, tmp_path):
     accepted = []
     threading.Thread(target=lambda: accepted.append(server.accept()), daemon=True).start()
     try:
-        code, seconds, lines = _run(linux_binary, _bare_env(WAYLAND_DISPLAY=str(path)), 15)
+        code, seconds, lines = _run(wayland_binary, _bare_env(WAYLAND_DISPLAY=str(path)), 15)
     finally:
         server.close()
     assert code == 1 and 4 <= seconds <= 8 and len(lines) == 1 and "Wayland" in lines[0], (
