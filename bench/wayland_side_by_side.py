@@ -5,6 +5,9 @@ every run, with the bare 10 ms sleep loop beside each idle stretch.
 
 usage: bench/wayland_side_by_side.py LINUX_BINARY [--x11-binary BINARY]
        [--x11-env NAME=VALUE ...] [--runs N] [--seconds S] [--out DIR]
+       [--docs docs/benchmarks.md]
+With --docs, writes its own section of that file between the wayland-bench
+markers, leaving the rest as it is.
 LINUX_BINARY runs as the Wayland host (SKIVORA_HOST=wayland); the X11 one is
 --x11-binary (default the same) with SKIVORA_HOST=x11 and DISPLAY set to
 sway's XWayland. Writes raw.tsv (run, program, metric, value) and
@@ -25,6 +28,7 @@ CPU comes from /proc/PID/task/*/schedstat (nanoseconds).
 """
 
 import argparse
+import datetime
 import math
 import os
 import statistics
@@ -41,6 +45,32 @@ sys.path.insert(0, str(REPO / "tests"))
 from desktop.display import poll  # noqa: E402
 from desktop.program import TITLE  # noqa: E402
 from desktop.wayland import Sway, WaylandLauncher, _input_client_path  # noqa: E402
+
+
+START, END = "<!-- wayland-bench:start -->", "<!-- wayland-bench:end -->"
+
+ROWS = [
+    ("cpu_idle_pct", "CPU idle, % of a core"),
+    ("cpu_idle_over_sleep", "CPU idle over the bare sleep loop beside it"),
+    ("cpu_drag_pct", "CPU dragging, % of a core"),
+    ("fps_drag", "frames per second, dragging"),
+    ("compositor_drag_pct", "sway's CPU while it drags, % (XWayland's added for X11)"),
+]
+
+
+def fmt(v):
+    return f"{v:.3g}"
+
+
+def write_section(path, text):
+    old = path.read_text() if path.exists() else ""
+    if START in old and END in old:
+        before, rest = old.split(START, 1)
+        after = rest.split(END, 1)[1].lstrip("\n")
+        new = before + text + after
+    else:
+        new = old.rstrip("\n") + ("\n\n" if old else "") + text
+    path.write_text(new)
 
 
 def cpu_ns(*pids):
@@ -240,6 +270,68 @@ class Bench:
                 f.write(f"{program}\t{metric}\t{statistics.median(values):.3f}\t"
                         f"{min(values):.3f}\t{max(values):.3f}\t{len(values)}\n")
         print((self.out / "summary.tsv").read_text())
+        if self.args.docs:
+            write_section(Path(self.args.docs), self.section())
+
+    def section(self):
+        v = self.values
+
+        def med(program, metric):
+            values = v.get((program, metric))
+            return statistics.median(values) if values else None
+
+        def runs(program, metric):
+            return " ".join(fmt(x) for x in v.get((program, metric), []))
+
+        lines = [START, "## Wayland beside X11 through XWayland", "",
+                 f"Written by `bench/wayland_side_by_side.py` on "
+                 f"{datetime.date.today().isoformat()}, {self.args.runs} runs of "
+                 f"{self.args.seconds:g} s a stretch. One headless sway 1.7 per run (pixman "
+                 "renderer, one 1024 × 768 output, XWayland on), the two programs taking turns "
+                 "in it, the order swapped every run: *Wayland* is the program on its Wayland "
+                 f"host, *X11* is `{Path(self.args.x11_binary).name}` "
+                 f"{' '.join(self.args.x11_env) + ' ' if self.args.x11_env else ''}on its X11 host through sway's XWayland. "
+                 "Idle: pointer elsewhere, `bench/loop_floor sleep` (a loop that only sleeps "
+                 "10 ms) running in the same seconds. Dragging: the button held, the pointer "
+                 "going round an ellipse in the window, a new point every 10 ms, from the "
+                 "virtual pointer of `tests/desktop/wayland_input`. CPU from "
+                 "`/proc/PID/task/*/schedstat`; frames from the port's counter "
+                 "(`SKIVORA_STATS_FILE`). A dragging stretch whose screen showed no line at its "
+                 "end is left out (counted below).", "",
+                 "| measure | Wayland | X11 via XWayland | **Wayland / X11** | runs: Wayland | "
+                 "runs: X11 |", "|---|---:|---:|---:|---|---|"]
+        for metric, name in ROWS:
+            a, b = med("wayland", metric), med("x11", metric)
+            ratio = f"**{a / b:.3g}**" if a is not None and b else "–"
+            lines.append(f"| {name} | {fmt(a) if a is not None else '–'} | "
+                         f"{fmt(b) if b is not None else '–'} | {ratio} | "
+                         f"{runs('wayland', metric)} | {runs('x11', metric)} |")
+        sleep = med("floor", "cpu_sleep_only_pct")
+        lines += ["", f"The bare sleep loop: {fmt(sleep)} % of a core (median of every stretch)."]
+        missed = {p: len(v.get((p, "drag_not_drawn"), [])) for p in ("wayland", "x11")}
+        if any(missed.values()):
+            lines.append(f"Dragging stretches that drew no line, left out: Wayland "
+                         f"{missed['wayland']}, X11 {missed['x11']}.")
+        fps, drag, x11_drag = med("wayland", "fps_drag"), med("wayland", "cpu_drag_pct"), \
+            med("x11", "cpu_drag_pct")
+        idle_ratio = med("wayland", "cpu_idle_over_sleep")
+
+        def verdict(ok):
+            return "met" if ok else "**not met**"
+
+        lines += ["", "Goals:", ""]
+        if fps is not None:
+            lines.append(f"- Dragging at ≥ 95 frames per second: {fmt(fps)} — {verdict(fps >= 95)}.")
+        if drag is not None and x11_drag is not None:
+            lines.append(f"- Program CPU dragging at most the X11 host's through XWayland: "
+                         f"{fmt(drag)} % against {fmt(x11_drag)} % — "
+                         f"{verdict(drag <= x11_drag)}.")
+        if idle_ratio is not None:
+            lines.append(f"- Idle at most 1.5× the bare sleep loop beside it: {fmt(idle_ratio)}× — "
+                         f"{verdict(idle_ratio <= 1.5)}.")
+        lines += ["", "Reproduce: `bench/wayland_side_by_side.py build/linux/skivora --runs 5 "
+                  "--docs docs/benchmarks.md`.", END, ""]
+        return "\n".join(lines)
 
 
 def main():
@@ -251,6 +343,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--out", default=tempfile.mkdtemp(prefix="skivora-wlbench-out-"))
+    parser.add_argument("--docs", help="write the section into this file (docs/benchmarks.md)")
     args = parser.parse_args()
     args.x11_binary = os.path.realpath(args.x11_binary or args.binary)
     args.binary = os.path.realpath(args.binary)

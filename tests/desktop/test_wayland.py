@@ -273,3 +273,47 @@ def test_silent_wayland_socket_gives_up_after_about_5_s(wayland_binary, tmp_path
     assert code == 1 and 4 <= seconds <= 8 and len(lines) == 1 and "Wayland" in lines[0], (
         f"a Wayland socket that never answers: expected exit 1 after about 5 s with one line "
         f"naming Wayland; seen exit {code} after {seconds:.1f} s, stderr {lines[:3]}")
+
+
+def _needs_the_chooser(binary):
+    if binary.name == "skivora_wayland_interim":
+        pytest.skip("the interim start-up knows only Wayland")
+
+
+def test_both_variables_set_wayland_is_chosen(make_sway, make_display, wayland, linux,
+                                              wayland_binary, tmp_path):
+    _needs_the_chooser(wayland_binary)
+    sway = make_sway()
+    x = make_display(wm="openbox")
+    app = wayland.start(sway, env={"DISPLAY": x.name}, shots_dir=tmp_path)
+    assert x.find_window(TITLE) is None, "both set: expected no window on the X server"
+    app.expect_idle("both set: the window on Wayland")
+
+
+@pytest.mark.parametrize("forced", ["x11", "wayland"])
+def test_skivora_host_forces_one(make_sway, make_display, wayland, linux, wayland_binary, start,
+                                 tmp_path, forced):
+    _needs_the_chooser(wayland_binary)
+    sway = make_sway()
+    x = make_display(wm="openbox")
+    both = {"SKIVORA_HOST": forced}
+    if forced == "x11":
+        both.update(WAYLAND_DISPLAY=sway.socket, XDG_RUNTIME_DIR=str(sway.runtime))
+        app = start(linux, x, env=both)
+        assert not [v for v in sway.views() if v.get("name") == TITLE], (
+            "SKIVORA_HOST=x11: expected no window on the Wayland compositor")
+    else:
+        both["DISPLAY"] = x.name
+        app = wayland.start(sway, env=both, shots_dir=tmp_path)
+        assert x.find_window(TITLE) is None, "SKIVORA_HOST=wayland: expected none on X"
+    app.expect_idle(f"SKIVORA_HOST={forced}: the window there")
+
+
+def test_skivora_host_forced_to_a_missing_one_ends_with_one_line(wayland_binary, make_display):
+    _needs_the_chooser(wayland_binary)
+    x = make_display(wm=None)
+    code, seconds, lines = _run(wayland_binary, _bare_env(DISPLAY=x.name,
+                                                          SKIVORA_HOST="wayland"), 3)
+    assert code == 1 and len(lines) == 1 and "SKIVORA_HOST=wayland" in lines[0], (
+        f"SKIVORA_HOST=wayland with only DISPLAY: expected exit 1 and one line naming "
+        f"SKIVORA_HOST=wayland; seen exit {code} after {seconds:.1f} s, stderr {lines[:3]}")
