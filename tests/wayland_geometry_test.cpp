@@ -1,7 +1,8 @@
-// The Wayland window's scales, pointer pixels and classic frame.
+// The Wayland host's pure parts: scales, pointer pixels, the classic frame, key repeat.
 #include <gtest/gtest.h>
 
 #include "platform/wayland/classic_frame.h"
+#include "platform/wayland/key_repeat.h"
 #include "platform/wayland/window_geometry.h"
 
 namespace {
@@ -96,6 +97,46 @@ TEST(WaylandFrame, DrawsTitleAndLeavesTheClientAlone) {
   EXPECT_EQ(ink_right, 0);
   EXPECT_EQ(window.at(2, 200), port::wayland::kFace);  // inside the two edge rings
   EXPECT_EQ(window.at(f.close_box.left + 3, f.close_box.top + 3), port::wayland::kFace);
+}
+
+}  // namespace
+
+namespace {
+
+using port::wayland::KeyRepeat;
+
+TEST(WaylandKeyRepeat, AfterTheDelayAtTheRateUntilReleased) {
+  KeyRepeat r;
+  r.set_rate(25, 600);  // every 40 ms after 600 ms
+  r.press(45, 1000, true);
+  EXPECT_EQ(r.due(1599), 0);
+  EXPECT_EQ(r.due(1600), 1);
+  EXPECT_EQ(r.key(), 45u);
+  EXPECT_EQ(r.due(1639), 0);
+  EXPECT_EQ(r.due(1680), 2);
+  r.release(30);  // another key's release changes nothing
+  EXPECT_EQ(r.due(1720), 1);
+  r.release(45);
+  EXPECT_EQ(r.due(5000), 0);
+}
+
+TEST(WaylandKeyRepeat, NoBurstAfterAStallNoRepeatWhereNoneIsWanted) {
+  KeyRepeat r;
+  r.set_rate(50, 200);  // every 20 ms
+  r.press(1, 0, true);
+  EXPECT_EQ(r.due(10'000), KeyRepeat::kMaxBurst);
+  EXPECT_EQ(r.due(10'019), 0);  // starts over from the stall, not from the backlog
+  EXPECT_EQ(r.due(10'020), 1);
+  r.press(2, 10'020, false);  // a key the keymap does not repeat leaves the last one
+  EXPECT_EQ(r.key(), 1u);
+  r.set_rate(0, 200);  // the compositor turns repeat off
+  EXPECT_FALSE(r.active());
+  r.press(3, 0, true);
+  EXPECT_EQ(r.due(1000), 0);
+  // The clock wraps (32-bit milliseconds).
+  r.set_rate(25, 600);
+  r.press(4, 0xFFFFFF00u, true);
+  EXPECT_EQ(r.due(0xFFFFFF00u + 600), 1);
 }
 
 }  // namespace

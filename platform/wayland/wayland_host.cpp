@@ -71,6 +71,7 @@
 #include "platform/linux/xkb_key_map.h"
 #include "platform/sdl/display_scale.h"
 #include "platform/wayland/classic_frame.h"
+#include "platform/wayland/key_repeat.h"
 #include "platform/wayland/window_geometry.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -172,10 +173,7 @@ struct WaylandHost {
   xkb_keymap* keymap = nullptr;
   xkb_state* keys = nullptr;
   host::Modifiers modifiers;
-  std::int32_t repeat_rate = 25;  // per second; 0: no repeat
-  std::int32_t repeat_delay = 600;
-  std::uint32_t repeat_key = 0;  // evdev code + 1 of the key repeating, 0 for none
-  std::uint32_t repeat_next = 0;
+  KeyRepeat repeat;  // of an evdev key code
 
   std::vector<host::Event> events;  // read from the compositor, not yet pumped
   bool watched_quiet = false;       // the last pause saw the connection silent
@@ -463,7 +461,7 @@ void KeyboardEnter(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*un
 
 void KeyboardLeave(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
                    wl_surface* /*unused*/) {
-  state.repeat_key = 0;
+  state.repeat.stop();
 }
 
 bool KeyEvent(unsigned evdev_code, bool down, bool repeat, host::Event& e) {
@@ -487,13 +485,11 @@ void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unus
   host::Event e;
   if (KeyEvent(key, down, false, e)) Push(e);
   if (down) {
-    if (state.keymap != nullptr && state.repeat_rate > 0 &&
-        xkb_keymap_key_repeats(state.keymap, key + 8) != 0) {
-      state.repeat_key = key + 1;
-      state.repeat_next = NowMs() + static_cast<std::uint32_t>(state.repeat_delay);
-    }
-  } else if (state.repeat_key == key + 1) {
-    state.repeat_key = 0;
+    state.repeat.press(
+        key, NowMs(),
+        state.keymap != nullptr && xkb_keymap_key_repeats(state.keymap, key + 8) != 0);
+  } else {
+    state.repeat.release(key);
   }
 }
 
@@ -507,9 +503,7 @@ void KeyboardModifiers(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t 
 
 void KeyboardRepeatInfo(void* /*unused*/, wl_keyboard* /*unused*/, std::int32_t rate,
                         std::int32_t delay) {
-  state.repeat_rate = rate;
-  state.repeat_delay = delay;
-  if (rate <= 0) state.repeat_key = 0;
+  state.repeat.set_rate(rate, delay);
 }
 
 const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap,    KeyboardEnter,
@@ -519,16 +513,10 @@ const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap,    KeyboardEnter
 // Repeats due by now, as Windows sends them: KeyDown again with the
 // repeat flag, at the compositor's rate after its delay.
 void GenerateRepeats() {
-  if (state.repeat_key == 0 || state.repeat_rate <= 0) return;
-  const std::uint32_t now = NowMs();
-  const auto every = static_cast<std::uint32_t>(std::max(1, 1000 / state.repeat_rate));
-  // A program that did not pump for a while gets a few, not a burst.
-  for (int n = 0; n < 4 && static_cast<std::int32_t>(now - state.repeat_next) >= 0; ++n) {
+  for (int n = state.repeat.due(NowMs()); n > 0; --n) {
     host::Event e;
-    if (KeyEvent(state.repeat_key - 1, true, true, e)) Push(e);
-    state.repeat_next += every;
+    if (KeyEvent(state.repeat.key(), true, true, e)) Push(e);
   }
-  if (static_cast<std::int32_t>(now - state.repeat_next) >= 0) state.repeat_next = now + every;
 }
 
 // --- seat ----------------------------------------------------------------
@@ -549,7 +537,7 @@ void SeatCapabilities(void* /*unused*/, wl_seat* seat, std::uint32_t caps) {
   } else if (!has_keyboard && state.keyboard != nullptr) {
     wl_keyboard_destroy(state.keyboard);
     state.keyboard = nullptr;
-    state.repeat_key = 0;
+    state.repeat.stop();
   }
 }
 
@@ -725,13 +713,15 @@ void CopyArea(Buffer& b, const Rect& window_area) {
         client_row ? std::clamp(client.left, area.left, area.right) : area.right;
     const int client_right =
         client_row ? std::clamp(client.right, client_left, area.right) : area.right;
-    CopySpan(frame_row.data() + area.left, client_left - area.left, n, out + area.left * n);
+    CopySpan(frame_row.data() + area.left, client_left - area.left, n,
+             out + static_cast<std::ptrdiff_t>(area.left) * n);
     if (client_right > client_left) {
       const auto row = state.last_surface->row(y - client.top);
       CopySpan(row.data() + (client_left - client.left), client_right - client_left, n,
-               out + client_left * n);
+               out + static_cast<std::ptrdiff_t>(client_left) * n);
     }
-    CopySpan(frame_row.data() + client_right, area.right - client_right, n, out + client_right * n);
+    CopySpan(frame_row.data() + client_right, area.right - client_right, n,
+             out + static_cast<std::ptrdiff_t>(client_right) * n);
     for (int r = 1; r < n; ++r)
       std::memcpy(
           out + static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(area.left * n),
