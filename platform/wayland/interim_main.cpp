@@ -42,11 +42,11 @@ Point ClientOrigin() {
 void GrabPointer(bool grab) {
   chosen.grab_pointer(grab);
 }
-void Present(const Surface& s, std::span<const Rect> changed) {
-  chosen.present(s, changed);
+void Present(const Surface& surface, std::span<const Rect> changed) {
+  chosen.present(surface, changed);
 }
-void Pause(std::uint32_t ms) {
-  chosen.pause(ms);
+void Pause(std::uint32_t milliseconds) {
+  chosen.pause(milliseconds);
 }
 std::uint32_t Milliseconds() {
   timespec t{};
