@@ -16,9 +16,15 @@
 //      and the frame this window needs is a few rectangles in the port's own
 //      metrics and font, the same on every compositor.
 //  [x] Present: two wl_shm buffers; a frame goes into one the compositor has
-//      released, with only the changed rectangles copied and damaged
-//      (damage_buffer). With neither released, nothing is queued: the changes
-//      wait and go with the next present that finds a free buffer.
+//      released (the one committed last when it is free already, which then
+//      needs only this frame's changes), with only the changed rectangles
+//      copied and damaged (damage_buffer). With neither released, nothing is
+//      queued: the changes wait and go with the next present that finds a
+//      free buffer. An unchanged frame sends nothing.
+//  [x] Pause: to the nanosecond; it watches the socket while all is quiet (an
+//      idle frame makes that one system call), and sleeps through while
+//      events keep coming (one wake a frame while dragging), the next pump
+//      reading them all.
 //  [x] Input: left, right and middle buttons; motion during a held button
 //      keeps coming outside the surface, with negative and too-large
 //      coordinates (the implicit grab, which is what SetCapture promises
@@ -26,12 +32,15 @@
 //      the keymap the compositor sends, mapped to virtual-key codes and set-1
 //      scan codes by the map the X11 host uses; repeat generated from
 //      repeat_info as KeyDown with `repeat`; Alt and AltGr (Ctrl+Alt) from the
-//      xkb state. xdg_toplevel.close is Kind::Close.
+//      xkb state (key_repeat.h). xdg_toplevel.close is Kind::Close. The
+//      pointer over the window is the arrow of XCURSOR_THEME / XCURSOR_SIZE.
+//  [x] A broken connection ends the process with exit 1 and one line.
 //  [x] HiDPI (window_geometry.h): a whole-number buffer scale from the output
 //      the window is on (the largest of them), SKIVORA_SCALE in place of it,
 //      never multiplied with it.
-//  [x] No wl_seat at all: the window shows, frames run, the close request ends
-//      it.
+//  [x] No wl_seat at all (weston headless): the window shows and frames run;
+//      xdg_toplevel.close still ends it (nothing there can send one without
+//      a seat, so the tests close it through sway).
 // Notional:
 //  [~] Screen coordinates: Wayland gives no global position and no window
 //      position. The client origin is fixed at (kOriginX, kOriginY), as if
