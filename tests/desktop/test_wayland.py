@@ -120,6 +120,15 @@ def test_close_request_ends_it_with_0(wl_app):
     assert code == 0, f"close request: expected exit 0; seen {code} after {seconds:.1f} s"
 
 
+def test_compositor_gone_ends_it_with_1_and_one_line(wl_app):
+    wl_app.compositor.process.kill()
+    code, seconds = wl_app.wait_exit(5)
+    lines = wl_app.stderr().splitlines()
+    assert code == 1 and len(lines) == 1 and lines[0].startswith("skivora: "), (
+        f"compositor killed: expected exit 1 and one 'skivora: ' line; seen exit {code} after "
+        f"{seconds:.1f} s, stderr {lines[:3]}")
+
+
 def _blocks_uniform(shot, n):
     """Places where an n x n block of the output's pixels is not one colour."""
     bad = []
