@@ -21,10 +21,8 @@
 //      copied and damaged (damage_buffer). With neither released, nothing is
 //      queued: the changes wait and go with the next present that finds a
 //      free buffer. An unchanged frame sends nothing.
-//  [x] Pause: to the nanosecond; it watches the socket while all is quiet (an
-//      idle frame makes that one system call), and sleeps through while
-//      events keep coming (one wake a frame while dragging), the next pump
-//      reading them all.
+//  [x] Pause: to the nanosecond, not watching the socket; the next pump reads
+//      what came meanwhile (one wake a frame, dragging or idle).
 //  [x] Input: left, right and middle buttons; motion during a held button
 //      keeps coming outside the surface, with negative and too-large
 //      coordinates (the implicit grab, which is what SetCapture promises
@@ -185,8 +183,6 @@ struct WaylandHost {
   KeyRepeat repeat;  // of an evdev key code
 
   std::vector<host::Event> events;  // read from the compositor, not yet pumped
-  bool watched_quiet = false;       // the last pause saw the connection silent
-  bool active = false;              // a pump since the last pause read something
 };
 
 WaylandHost state;
@@ -944,9 +940,8 @@ void DiscardWindow() {
   _exit(1);
 }
 
-// Reads what the compositor sent, without waiting; true when it sent
-// something.
-bool ReadNow() {
+// Reads what the compositor sent, without waiting.
+void ReadNow() {
   while (wl_display_prepare_read(state.display) != 0)
     if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
   pollfd p{wl_display_get_fd(state.display), POLLIN, 0};
@@ -957,14 +952,11 @@ bool ReadNow() {
     wl_display_cancel_read(state.display);
   }
   if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
-  return ready;
 }
 
 void PumpEvents(host::EventSink sink) {
   if (state.display == nullptr) return;
-  // A pause that watched the socket to its end left nothing to read.
-  if (!state.watched_quiet && ReadNow()) state.active = true;
-  state.watched_quiet = false;
+  ReadNow();
   if (wl_display_flush(state.display) < 0 && errno != EAGAIN) ConnectionLost();
   GenerateRepeats();
   std::vector<host::Event> ready;
@@ -1007,21 +999,12 @@ timespec Now() {
   return t;
 }
 
-// deadline - now, or nothing when it has passed.
-std::optional<timespec> Left(const timespec& deadline) {
-  const timespec now = Now();
-  timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-  if (left.tv_nsec < 0) {
-    left.tv_nsec += 1'000'000'000L;
-    --left.tv_sec;
-  }
-  if (left.tv_sec < 0 || (left.tv_sec == 0 && left.tv_nsec == 0)) return std::nullopt;
-  return left;
-}
-
 // Sleeps to the nanosecond (a frame loop of 10 ms pauses must not lose a
-// millisecond a frame to rounding), reading what the compositor sends
-// meanwhile into our queue.
+// millisecond a frame to rounding), not watching the socket: the next pump
+// reads whatever came meanwhile at once. Watching it would wake the process
+// for every motion and release while dragging, and even idle a poll with a
+// timeout costs more than the plain sleep (measured side by side: 1.32 against
+// 1.13 times a bare sleep loop's CPU).
 void Pause(std::uint32_t milliseconds) {
   timespec deadline = Now();
   deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
@@ -1030,45 +1013,10 @@ void Pause(std::uint32_t milliseconds) {
     deadline.tv_nsec -= 1'000'000'000L;
     ++deadline.tv_sec;
   }
-  if (state.display == nullptr) {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-    return;
+  if (state.display != nullptr && wl_display_flush(state.display) < 0 && errno != EAGAIN)
+    ConnectionLost();
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
-  if (wl_display_flush(state.display) < 0 && errno != EAGAIN) ConnectionLost();
-  // While input and releases keep coming (a drag), watching the socket would
-  // wake the process for each of them: sleep through, and the next pump reads
-  // them all at once. Quiet, the pause watches it, so that an idle frame
-  // makes one system call, and the first event ends the watch.
-  const bool active = state.active || !state.unsent.empty();
-  state.active = false;
-  if (active) {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-    return;
-  }
-  bool quiet = true;
-  for (;;) {
-    while (wl_display_prepare_read(state.display) != 0)
-      if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
-    const std::optional<timespec> left = Left(deadline);
-    pollfd p{wl_display_get_fd(state.display), POLLIN, 0};
-    const int ready = left ? ppoll(&p, 1, &*left, nullptr) : 0;
-    if (ready <= 0) {
-      wl_display_cancel_read(state.display);
-      if (ready < 0 && errno == EINTR) continue;
-      break;
-    }
-    quiet = false;
-    if (wl_display_read_events(state.display) < 0) ConnectionLost();
-    if (wl_display_dispatch_pending(state.display) < 0) ConnectionLost();
-    // A release lets changes that waited for a buffer go now.
-    if (!state.unsent.empty()) Commit();
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-    break;
-  }
-  state.watched_quiet = quiet;
 }
 
 }  // namespace
