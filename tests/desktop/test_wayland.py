@@ -146,7 +146,7 @@ def _blocks_uniform(shot, n):
     (2, None, (394, 375), 2),  # crisp 2x from the output's scale
     (2, "2", (394, 375), 2),   # SKIVORA_SCALE in place of it, not on top of it
     (1, "2", (788, 750), 2),   # SKIVORA_SCALE alone, as on X11
-])
+], ids=["output-2", "output-2-SKIVORA_SCALE-2", "output-1-SKIVORA_SCALE-2"])
 def test_scale_shows_each_pixel_as_a_crisp_square(make_sway, wayland, tmp_path, output_scale,
                                                    asked, logical, per_pixel):
     # Room for the whole window, its title bar too, at either scale.
