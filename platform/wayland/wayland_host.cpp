@@ -183,6 +183,7 @@ struct WaylandHost {
   KeyRepeat repeat;  // of an evdev key code
 
   std::vector<host::Event> events;  // read from the compositor, not yet pumped
+  bool read_due = true;             // no pump has read the socket since the last pause
 };
 
 WaylandHost state;
@@ -956,7 +957,12 @@ void ReadNow() {
 
 void PumpEvents(host::EventSink sink) {
   if (state.display == nullptr) return;
-  ReadNow();
+  // Once a pause: what arrives while the program works through the queue
+  // waits for the next frame, as it would have waited in the socket.
+  if (state.read_due) {
+    state.read_due = false;
+    ReadNow();
+  }
   if (wl_display_flush(state.display) < 0 && errno != EAGAIN) ConnectionLost();
   GenerateRepeats();
   std::vector<host::Event> ready;
@@ -1017,6 +1023,7 @@ void Pause(std::uint32_t milliseconds) {
     ConnectionLost();
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
+  state.read_due = true;
 }
 
 }  // namespace
