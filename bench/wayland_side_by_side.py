@@ -14,7 +14,8 @@ sway's XWayland. Writes raw.tsv (run, program, metric, value) and
 summary.tsv (medians) into --out.
 
 Per run and program (wayland, x11):
-  cpu_idle_pct        CPU time per wall time, window idle, pointer elsewhere
+  cpu_idle_pct        CPU time per wall time, window idle, the pointer resting
+                      in its bottom-right corner
   cpu_sleep_only_pct  floor: loop_floor sleep, in the same seconds
   cpu_idle_over_sleep the program's idle CPU over that sleep loop's
   cpu_drag_pct        the same while the pointer, button held, goes round an
@@ -188,8 +189,6 @@ class Bench:
 
         def run():
             cx, cy = x + w // 2, y + h // 2
-            # XWayland takes a press that comes with the pointer's entry for
-            # its focus click: let the entry settle first.
             sway.send(f"move {cx} {cy + 60}")
             time.sleep(0.3)
             sway.send("press")
@@ -210,7 +209,11 @@ class Bench:
         start = self.start_wayland if program == "wayland" else self.start_x11
         pid, stats, rect, handle = start(sway, workdir)
         try:
-            sway.send("move 5 5")
+            # The pointer rests in the window's corner, still: after a rest
+            # outside every window, sway 1.7 (virtual pointer) gave the X11
+            # window no press when the pointer came back.
+            x, y, w, h = rect
+            sway.send(f"move {x + w - 3} {y + h - 3}")
             sleeper = subprocess.Popen([str(self.floor), "sleep"])
             time.sleep(0.5)
             s = Stretch(app=[pid], sleep=[sleeper.pid])
