@@ -76,7 +76,7 @@
 
 #include "platform/linux/desktop_host.h"
 #include "platform/linux/xkb_key_map.h"
-#include "platform/sdl/display_scale.h"
+#include "platform/linux/display_scale.h"
 #include "platform/wayland/classic_frame.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/window_geometry.h"
@@ -863,9 +863,9 @@ const zxdg_toplevel_decoration_v1_listener kDecorationListener = {DecorationConf
 std::optional<int> AskedScale() {
   const char* asked = std::getenv("SKIVORA_SCALE");
   if (asked == nullptr || asked[0] == '\0') return std::nullopt;
-  if (const auto n = sdl::ParseScale(asked)) return n;
+  if (const auto n = desktop::ParseScale(asked)) return n;
   std::fprintf(stderr, "skivora: SKIVORA_SCALE=%s is not a whole number from 1 to %d; ignored\n",
-               asked, sdl::kMaxScale);
+               asked, desktop::kMaxScale);
   return std::nullopt;
 }
 

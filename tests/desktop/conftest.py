@@ -144,10 +144,8 @@ def app(linux, display, start):
 
 @pytest.fixture(scope="session")
 def wayland_binary(linux_binary):
-    """The program with the Wayland host: the interim start-up built beside
-    --binary while the Linux start-up does not choose hosts yet."""
-    interim = linux_binary.parent / "skivora_wayland_interim"
-    return interim if interim.is_file() else linux_binary
+    """The program, which chooses its Wayland host on a Wayland session."""
+    return linux_binary
 
 
 @pytest.fixture

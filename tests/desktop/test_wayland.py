@@ -284,14 +284,8 @@ def test_silent_wayland_socket_gives_up_after_about_5_s(wayland_binary, tmp_path
         f"naming Wayland; seen exit {code} after {seconds:.1f} s, stderr {lines[:3]}")
 
 
-def _needs_the_chooser(binary):
-    if binary.name == "skivora_wayland_interim":
-        pytest.skip("the interim start-up knows only Wayland")
-
-
 def test_both_variables_set_wayland_is_chosen(make_sway, make_display, wayland, linux,
                                               wayland_binary, tmp_path):
-    _needs_the_chooser(wayland_binary)
     sway = make_sway()
     x = make_display(wm="openbox")
     app = wayland.start(sway, env={"DISPLAY": x.name}, shots_dir=tmp_path)
@@ -302,7 +296,6 @@ def test_both_variables_set_wayland_is_chosen(make_sway, make_display, wayland, 
 @pytest.mark.parametrize("forced", ["x11", "wayland"])
 def test_skivora_host_forces_one(make_sway, make_display, wayland, linux, wayland_binary, start,
                                  tmp_path, forced):
-    _needs_the_chooser(wayland_binary)
     sway = make_sway()
     x = make_display(wm="openbox")
     both = {"SKIVORA_HOST": forced}
@@ -319,7 +312,6 @@ def test_skivora_host_forces_one(make_sway, make_display, wayland, linux, waylan
 
 
 def test_skivora_host_forced_to_a_missing_one_ends_with_one_line(wayland_binary, make_display):
-    _needs_the_chooser(wayland_binary)
     x = make_display(wm=None)
     code, seconds, lines = _run(wayland_binary, _bare_env(DISPLAY=x.name,
                                                           SKIVORA_HOST="wayland"), 3)

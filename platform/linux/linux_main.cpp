@@ -1,4 +1,4 @@
-// The platform's start-up for the SDL host: what the C runtime of a Windows
+// The Linux desktop start-up: what the C runtime of a Windows
 // GUI program does before and after WinMain, and the command line a Linux
 // user expects of a program started from a shell.
 #include <cstdio>
@@ -44,7 +44,9 @@ constexpr const char* kUsage =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "SKIVORA_SCALE=N shows every pixel as an N x N square. See skivora(1).\n";
+    "SKIVORA_SCALE=N shows every pixel as an N x N square. SKIVORA_HOST=wayland\n"
+    "or x11 chooses the window system (else Wayland where WAYLAND_DISPLAY answers,\n"
+    "then X11 on DISPLAY). See skivora(1).\n";
 
 // GNU's convention: 2 for a command line the program does not understand.
 constexpr int kUsageError = 2;
