@@ -75,8 +75,8 @@
 #include <vector>
 
 #include "platform/linux/desktop_host.h"
-#include "platform/linux/xkb_key_map.h"
 #include "platform/linux/display_scale.h"
+#include "platform/linux/xkb_key_map.h"
 #include "platform/wayland/classic_frame.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/window_geometry.h"
