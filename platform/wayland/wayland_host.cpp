@@ -595,8 +595,22 @@ std::string Named() {
   return std::string("WAYLAND_DISPLAY=") + (display != nullptr ? display : "");
 }
 
+// After a connect that failed: the proxies are ours to free, the display's
+// disconnect frees none of them.
 void Disconnect() {
+  for (auto& o : state.outputs) wl_output_destroy(o.output);
+  if (state.keyboard != nullptr) wl_keyboard_destroy(state.keyboard);
+  if (state.pointer != nullptr) wl_pointer_destroy(state.pointer);
+  if (state.seat != nullptr) wl_seat_destroy(state.seat);
+  if (state.decoration_manager != nullptr)
+    zxdg_decoration_manager_v1_destroy(state.decoration_manager);
+  if (state.wm_base != nullptr) xdg_wm_base_destroy(state.wm_base);
+  if (state.shm != nullptr) wl_shm_destroy(state.shm);
+  if (state.compositor != nullptr) wl_compositor_destroy(state.compositor);
+  if (state.registry != nullptr) wl_registry_destroy(state.registry);
   if (state.display != nullptr) wl_display_disconnect(state.display);
+  DropKeymap();
+  if (state.xkb != nullptr) xkb_context_unref(state.xkb);
   state = WaylandHost{};
 }
 
