@@ -11,9 +11,10 @@ build=build/linux
 if [[ ! -f $build/compile_commands.json ]]; then
   cmake --preset linux -DSKIVORA_TESTS=ON >/dev/null
 fi
-# The generated font table and the sources of headers it includes are built
+# The generated font table and Wayland protocol headers, and the sources of
+# headers they include, are built
 # before clang-tidy can read them.
-cmake --build --preset linux -j "$jobs" --target skivora_port >/dev/null
+cmake --build --preset linux -j "$jobs" --target skivora_port skivora_wayland_protocols >/dev/null
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

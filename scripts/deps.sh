@@ -14,6 +14,9 @@ run_packages=(
   libpng-dev
   # the desktop hosts' keyboard layouts
   libxkbcommon-dev
+  # the Wayland host: wayland-client and wayland-cursor, the scanner and the
+  # protocols' XML it generates code from
+  libwayland-dev libwayland-bin wayland-protocols
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev
@@ -33,6 +36,10 @@ test_packages=(
   python3-pytest python3-pytest-xdist python3-pil
   # window managers that honour the Motif hints, for the close-only caption
   icewm fluxbox
+  # the Wayland lane: sway headless (XWayland for the X11 host beside it),
+  # its IPC client, grim for pictures, weston headless for a compositor
+  # with no seat, and unshare/nsenter for the namespaces each runs in
+  sway grim xwayland weston util-linux
   # the Windows build under Wine: the X libraries Wine loads at run time, a
   # Japanese font and the locale sources for code page 932
   g++-mingw-w64-x86-64-win32 wine wine64 fonts-wine locales fonts-ipafont-gothic

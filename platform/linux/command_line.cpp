@@ -76,7 +76,9 @@ std::string HelpText() {
          "  --help     show this help and exit\n"
          "  --version  show the version and exit\n"
          "\n"
-         "SKIVORA_SCALE=N shows every pixel as an N x N square. See skivora(1).\n"
+         "SKIVORA_SCALE=N shows every pixel as an N x N square. SKIVORA_HOST=wayland\n"
+         "or x11 chooses the window system (else Wayland where WAYLAND_DISPLAY answers,\n"
+         "then X11 on DISPLAY). See skivora(1).\n"
          "\n"
          "Report bugs to: " +
          project::kBugtracker + "\n" + project::kName + " home page: <" + project::kHomepage +

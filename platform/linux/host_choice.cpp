@@ -10,25 +10,6 @@
 #include "platform/linux/desktop_host.h"
 #include "platform/linux/printable.h"
 
-namespace port::desktop {
-
-// Until the Wayland host lands: a Wayland session is named but never
-// reached, so that one with WAYLAND_DISPLAY and no DISPLAY ends with the
-// no-display line rather than running unseen.
-namespace {
-Reach NoWaylandYet(std::string& why) {
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  if (name == nullptr || name[0] == '\0') return Reach::NotNamed;
-  why =
-      "WAYLAND_DISPLAY=" + printable::Echo(name, 40) + " could not be opened (no Wayland host yet)";
-  return Reach::Failed;
-}
-}  // namespace
-const Host kWayland = {"Wayland", NoWaylandYet, nullptr, nullptr, nullptr, nullptr,
-                       nullptr,   nullptr,      nullptr, nullptr, nullptr};
-
-}  // namespace port::desktop
-
 namespace port::host {
 
 namespace {

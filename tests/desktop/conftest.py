@@ -7,6 +7,7 @@ import pytest
 
 from .display import Display
 from .linux import LinuxLauncher
+from .wayland import Sway, WaylandLauncher, Weston, _input_client_path
 from .wine import WineLauncher, WinePrefix
 
 REPO = Path(__file__).resolve().parents[2]
@@ -91,7 +92,8 @@ def pytest_runtest_makereport(item, call):
         return
     shots = []
     for n, d in enumerate(getattr(item, "skivora_displays", ()), 1):
-        if d.server_running() and d.conn is not None:
+        # An X display needs its connection for a picture; a compositor has none.
+        if d.server_running() and getattr(d, "conn", "") is not None:
             try:
                 shots.append(str(d.screenshot(d.workdir / f"at-failure-{n}.png")))
             except Exception as e:
@@ -103,7 +105,7 @@ def pytest_runtest_makereport(item, call):
 @pytest.fixture
 def make_display(request, tmp_path):
     """make_display(wm=..., depth=...): a started Display, closed after the test."""
-    made = request.node.skivora_displays = []
+    made = request.node.__dict__.setdefault("skivora_displays", [])
 
     def make(**kwargs):
         kwargs.setdefault("workdir", tmp_path / f"display-{len(made) + 1}")
@@ -138,3 +140,61 @@ def start(tmp_path):
 def app(linux, display, start):
     """The Linux program on a fresh openbox display, focused."""
     return start(linux, display)
+
+
+@pytest.fixture(scope="session")
+def wayland_binary(linux_binary):
+    """The program, which chooses its Wayland host on a Wayland session."""
+    return linux_binary
+
+
+@pytest.fixture
+def wayland(wayland_binary):
+    return WaylandLauncher(wayland_binary)
+
+
+@pytest.fixture
+def make_sway(request, tmp_path, wayland_binary):
+    """make_sway(scale=..., csd=..., xwayland=...): a started headless sway
+    with the virtual input client, closed after the test."""
+    made = request.node.__dict__.setdefault("skivora_displays", [])
+    client = _input_client_path(wayland_binary)
+    if not client.is_file():
+        pytest.fail(f"no input client at {client}: build the tests (cmake --build --preset linux)")
+
+    def make(**kwargs):
+        kwargs.setdefault("workdir", tmp_path / f"sway-{len(made) + 1}")
+        kwargs.setdefault("input_client", client)
+        s = Sway(**kwargs)
+        made.append(s)
+        return s.start()
+
+    yield make
+    for s in reversed(made):
+        s.close()
+
+
+@pytest.fixture
+def make_weston(request, tmp_path):
+    made = request.node.__dict__.setdefault("skivora_displays", [])
+
+    def make():
+        w = Weston(tmp_path / f"weston-{len(made) + 1}")
+        made.append(w)
+        return w.start()
+
+    yield make
+    for w in reversed(made):
+        w.close()
+
+
+@pytest.fixture
+def sway(make_sway):
+    """A fresh headless sway: one 1024 x 768 output at scale 1."""
+    return make_sway()
+
+
+@pytest.fixture
+def wl_app(wayland, sway, tmp_path):
+    """The Linux program on a fresh sway, focused."""
+    return wayland.start(sway, shots_dir=tmp_path)

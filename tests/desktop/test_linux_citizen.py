@@ -30,7 +30,7 @@ def test_help_prints_usage_and_exits_0(linux_binary):
     done = run(linux_binary, "--help")
     assert done.returncode == 0 and done.stderr == "", (done.returncode, done.stderr)
     assert done.stdout.startswith("Usage: skivora [--help] [--version]\n"), done.stdout
-    for text in ("--version", "394 x 375", "SKIVORA_SCALE"):
+    for text in ("--version", "394 x 375", "SKIVORA_SCALE", "SKIVORA_HOST"):
         assert text in done.stdout, f"--help: expected {text!r} in {done.stdout!r}"
     # GNU's convention: it ends with where to report bugs and the home page.
     last = done.stdout.splitlines()[-2:]

@@ -1,0 +1,90 @@
+#include "platform/wayland/classic_frame.h"
+
+#include <span>
+
+#include "platform/port/text_cp932.h"
+
+namespace port::wayland {
+
+namespace {
+
+constexpr std::uint32_t kLight = 0x00FFFFFF;
+constexpr std::uint32_t kShadow = 0x00808080;
+constexpr std::uint32_t kDarkShadow = 0x00404040;
+
+// A raised edge two pixels wide around `r`, as classic buttons and dialog
+// frames have it: light top-left, dark bottom-right.
+void RaisedEdge(Surface& s, const Rect& r, std::uint32_t outer_light) {
+  const struct {
+    std::uint32_t light, dark;
+  } rings[2] = {{outer_light, kDarkShadow}, {kLight, kShadow}};
+  for (int i = 0; i < 2; ++i) {
+    const Rect in{r.left + i, r.top + i, r.right - i, r.bottom - i};
+    s.fill({in.left, in.top, in.right - 1, in.top + 1}, rings[i].light);
+    s.fill({in.left, in.top, in.left + 1, in.bottom - 1}, rings[i].light);
+    s.fill({in.left, in.bottom - 1, in.right, in.bottom}, rings[i].dark);
+    s.fill({in.right - 1, in.top, in.right, in.bottom}, rings[i].dark);
+  }
+}
+
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int num, int den) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = static_cast<int>((a >> shift) & 0xFF);
+    const int cb = static_cast<int>((b >> shift) & 0xFF);
+    out |= static_cast<std::uint32_t>(ca + (cb - ca) * num / den) << shift;
+  }
+  return out;
+}
+
+void Caption(Surface& s, const Rect& caption) {
+  const int span = caption.width() > 1 ? caption.width() - 1 : 1;
+  for (int x = caption.left; x < caption.right; ++x)
+    s.fill({x, caption.top, x + 1, caption.bottom},
+           Blend(kCaptionLeft, kCaptionRight, x - caption.left, span));
+}
+
+// The title in white over the gradient: the font draws into a scratch cell
+// row, and only its ink is copied.
+void Title(Surface& s, const Rect& caption, int right_limit, std::string_view title) {
+  const int x0 = caption.left + 3;
+  const int y0 = caption.top + (caption.height() - kFontHeight) / 2;
+  Surface scratch(right_limit - x0 > 0 ? right_limit - x0 : 1, kFontHeight);
+  scratch.fill(scratch.bounds(), kWhite);
+  DrawTextCp932(scratch, 0, 0, std::span<const char>(title.data(), title.size()), kBlack, kWhite);
+  for (int y = 0; y < scratch.height(); ++y)
+    for (int x = 0; x < scratch.width(); ++x)
+      if (scratch.at(x, y) == kBlack) s.plot(x0 + x, y0 + y, kTitleInk);
+}
+
+void CloseBox(Surface& s, const Rect& box) {
+  s.fill(box, kFace);
+  RaisedEdge(s, box, kFace);
+  // An 8 x 7 cross, two pixels thick, in the middle.
+  const int cx = box.left + (box.width() - 8) / 2;
+  const int cy = box.top + (box.height() - 7) / 2;
+  for (int i = 0; i < 7; ++i) {
+    for (int t = 0; t < 2; ++t) {
+      s.plot(cx + i + t, cy + i, kBlack);
+      s.plot(cx + 7 - i - t, cy + i, kBlack);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawClassicFrame(Surface& window, const FrameLayout& layout, std::string_view title) {
+  if (layout.caption.empty()) return;
+  const Rect all{0, 0, layout.width, layout.height};
+  // The border and the line under the caption, in the face colour first.
+  window.fill({0, 0, layout.width, layout.client.top}, kFace);
+  window.fill({0, layout.client.bottom, layout.width, layout.height}, kFace);
+  window.fill({0, layout.client.top, layout.client.left, layout.client.bottom}, kFace);
+  window.fill({layout.client.right, layout.client.top, layout.width, layout.client.bottom}, kFace);
+  RaisedEdge(window, all, kFace);
+  Caption(window, layout.caption);
+  Title(window, layout.caption, layout.close_box.left - 2, title);
+  CloseBox(window, layout.close_box);
+}
+
+}  // namespace port::wayland

@@ -1,0 +1,22 @@
+// The classic window frame the host draws itself where the compositor draws
+// none: a 3 px raised border, a 19 px caption with the title and a close box,
+// in the colours of the browser build's caption.
+#pragma once
+
+#include <string_view>
+
+#include "platform/port/surface.h"
+#include "platform/wayland/window_geometry.h"
+
+namespace port::wayland {
+
+inline constexpr std::uint32_t kFace = 0x00D4D0C8;
+inline constexpr std::uint32_t kCaptionLeft = 0x000A246A;
+inline constexpr std::uint32_t kCaptionRight = 0x00A6CAF0;
+inline constexpr std::uint32_t kTitleInk = 0x00FFFFFF;
+
+// Draws the frame into `window` (the whole window, layout.width x
+// layout.height); the client area is left as it was.
+void DrawClassicFrame(Surface& window, const FrameLayout& layout, std::string_view title);
+
+}  // namespace port::wayland

@@ -1,0 +1,142 @@
+// The Wayland host's pure parts: scales, pointer pixels, the classic frame, key repeat.
+#include <gtest/gtest.h>
+
+#include "platform/wayland/classic_frame.h"
+#include "platform/wayland/key_repeat.h"
+#include "platform/wayland/window_geometry.h"
+
+namespace {
+
+using port::wayland::ChooseScales;
+using port::wayland::FramePart;
+using port::wayland::Scales;
+
+TEST(WaylandScales, OutputScaleOrSkivoraScaleNeverBoth) {
+  const struct {
+    std::optional<int> asked;
+    int output = 1;
+    Scales want;
+  } cases[] = {
+      {std::nullopt, 1, {1, 1}},
+      {std::nullopt, 2, {2, 2}},  // crisp 2x: 2 buffer pixels per logical one
+      {2, 2, {2, 2}},             // 394 x 375 logical, not 788 x 750
+      {2, 1, {2, 1}},
+      {4, 2, {4, 2}},
+      {1, 2, {1, 1}},  // the compositor doubles it: finer is not possible
+      {3, 2, {3, 1}},
+      {std::nullopt, 0, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseScales(c.asked, c.output), c.want)
+        << "asked " << c.asked.value_or(0) << " output " << c.output;
+  }
+}
+
+TEST(WaylandScales, PointerPixelsRoundDownAcrossZero) {
+  const Scales one{1, 1};
+  const Scales two{2, 2};
+  const Scales asked_two{2, 1};
+  EXPECT_EQ(port::wayland::ToProgramPixel(0.5, one), 0);
+  EXPECT_EQ(port::wayland::ToProgramPixel(-0.5, one), -1);
+  EXPECT_EQ(port::wayland::ToProgramPixel(393.99, one), 393);
+  EXPECT_EQ(port::wayland::ToProgramPixel(10.75, two), 10);
+  EXPECT_EQ(port::wayland::ToProgramPixel(-0.25, two), -1);
+  EXPECT_EQ(port::wayland::ToProgramPixel(21.5, asked_two), 10);
+  EXPECT_EQ(port::wayland::ToProgramPixel(-1.0, asked_two), -1);
+  EXPECT_EQ(port::wayland::ToProgramPixel(-2.0, asked_two), -1);
+  EXPECT_EQ(port::wayland::ToProgramPixel(-2.5, asked_two), -2);
+  EXPECT_EQ(port::wayland::ToProgramPixel(1e12, one), 1 << 24);
+  EXPECT_EQ(port::wayland::ToLogical(394, asked_two), 788);
+  EXPECT_EQ(port::wayland::ToLogical(394, two), 394);
+}
+
+TEST(WaylandFrame, ClassicMetricsAroundTheClient) {
+  const auto f = port::wayland::LayoutFor(394, 375, true);
+  EXPECT_EQ(f.width, 400);
+  EXPECT_EQ(f.height, 400);
+  EXPECT_EQ(f.client, (port::Rect{3, 22, 397, 397}));
+  EXPECT_EQ(f.caption, (port::Rect{3, 3, 397, 22}));
+  const auto bare = port::wayland::LayoutFor(394, 375, false);
+  EXPECT_EQ(bare.width, 394);
+  EXPECT_EQ(bare.client, (port::Rect{0, 0, 394, 375}));
+  EXPECT_TRUE(bare.caption.empty());
+
+  const struct {
+    port::host::Point at;
+    FramePart want = FramePart::Outside;
+  } parts[] = {
+      {{3, 22}, FramePart::Client},   {{396, 396}, FramePart::Client},
+      {{3, 21}, FramePart::Caption},  {{200, 3}, FramePart::Caption},
+      {{2, 100}, FramePart::Border},  {{397, 396}, FramePart::Border},
+      {{0, 0}, FramePart::Border},    {{-1, 5}, FramePart::Outside},
+      {{400, 5}, FramePart::Outside}, {{f.close_box.left, f.close_box.top}, FramePart::CloseBox},
+  };
+  for (const auto& p : parts)
+    EXPECT_EQ(port::wayland::PartAt(f, p.at), p.want) << p.at.x << "," << p.at.y;
+  EXPECT_EQ(port::wayland::PartAt(bare, {-1, 0}), FramePart::Outside);
+  // The close box lies in the caption, at its right end.
+  EXPECT_EQ(port::Intersect(f.close_box, f.caption), f.close_box);
+  EXPECT_GT(f.close_box.right, 390);
+}
+
+TEST(WaylandFrame, DrawsTitleAndLeavesTheClientAlone) {
+  const auto f = port::wayland::LayoutFor(394, 375, true);
+  port::Surface window(f.width, f.height);
+  window.fill(window.bounds(), 0x00123456);
+  port::wayland::DrawClassicFrame(window, f, "Skivora Test 2");
+  for (int y = f.client.top; y < f.client.bottom; y += 37)
+    for (int x = f.client.left; x < f.client.right; x += 41)
+      ASSERT_EQ(window.at(x, y), 0x00123456u) << x << "," << y;
+  // Title ink in the caption's left part, none in its right part but the box.
+  int ink_left = 0;
+  int ink_right = 0;
+  for (int y = f.caption.top; y < f.caption.bottom; ++y)
+    for (int x = f.caption.left; x < f.close_box.left; ++x)
+      if (window.at(x, y) == port::wayland::kTitleInk) ++(x < 140 ? ink_left : ink_right);
+  EXPECT_GT(ink_left, 50);
+  EXPECT_EQ(ink_right, 0);
+  EXPECT_EQ(window.at(2, 200), port::wayland::kFace);  // inside the two edge rings
+  EXPECT_EQ(window.at(f.close_box.left + 3, f.close_box.top + 3), port::wayland::kFace);
+}
+
+}  // namespace
+
+namespace {
+
+using port::wayland::KeyRepeat;
+
+TEST(WaylandKeyRepeat, AfterTheDelayAtTheRateUntilReleased) {
+  KeyRepeat r;
+  r.set_rate(25, 600);  // every 40 ms after 600 ms
+  r.press(45, 1000, true);
+  EXPECT_EQ(r.due(1599), 0);
+  EXPECT_EQ(r.due(1600), 1);
+  EXPECT_EQ(r.key(), 45u);
+  EXPECT_EQ(r.due(1639), 0);
+  EXPECT_EQ(r.due(1680), 2);
+  r.release(30);  // another key's release changes nothing
+  EXPECT_EQ(r.due(1720), 1);
+  r.release(45);
+  EXPECT_EQ(r.due(5000), 0);
+}
+
+TEST(WaylandKeyRepeat, NoBurstAfterAStallNoRepeatWhereNoneIsWanted) {
+  KeyRepeat r;
+  r.set_rate(50, 200);  // every 20 ms
+  r.press(1, 0, true);
+  EXPECT_EQ(r.due(10'000), KeyRepeat::kMaxBurst);
+  EXPECT_EQ(r.due(10'019), 0);  // starts over from the stall, not from the backlog
+  EXPECT_EQ(r.due(10'020), 1);
+  r.press(2, 10'020, false);  // a key the keymap does not repeat leaves the last one
+  EXPECT_EQ(r.key(), 1u);
+  r.set_rate(0, 200);  // the compositor turns repeat off
+  EXPECT_FALSE(r.active());
+  r.press(3, 0, true);
+  EXPECT_EQ(r.due(1000), 0);
+  // The clock wraps (32-bit milliseconds).
+  r.set_rate(25, 600);
+  r.press(4, 0xFFFFFF00u, true);
+  EXPECT_EQ(r.due(0xFFFFFF00u + 600), 1);
+}
+
+}  // namespace
