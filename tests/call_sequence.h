@@ -20,5 +20,10 @@ using CallSequence = std::vector<std::string>;
 ::testing::AssertionResult CallsAre(const char* context, std::span<const port::TracedCall> actual,
                                     const CallSequence& expected);
 
+// The same comparison for any run of entries printed one to a line (messages,
+// say), the differences marked entry by entry.
+::testing::AssertionResult EntriesAre(const char* context, const std::vector<std::string>& actual,
+                                      const std::vector<std::string>& expected);
+
 // The calls as the trace prints them, for matchers that look for one line.
 std::vector<std::string> TraceLines(std::span<const port::TracedCall> calls);
