@@ -401,6 +401,30 @@ TEST_F(FrameLoopTest, PlainXRightAfterAltXEnds) {
               ::testing::Contains("DefWindowProcA(WM_SYSKEYDOWN)"));
 }
 
+// Alt+Space opens the window menu modally, as under Wine: the menu takes the
+// next two Esc presses (the popup, then the menu), the third ends the
+// program; C in the menu chooses Close, which closes the window.
+TEST_F(FrameLoopTest, WindowMenuTakesTwoEscPressesAndCloses) {
+  const auto alt_space = [] {
+    virtual_desktop::KeyDown(15, VK_MENU);
+    virtual_desktop::Key(15, VK_SPACE);
+    virtual_desktop::KeyUp(15, VK_MENU);
+  };
+  alt_space();
+  for (const std::uint32_t at : {30u, 40u, 50u}) virtual_desktop::Key(at, VK_ESCAPE);
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 50u);
+  EXPECT_TRUE(virtual_desktop::WindowOpen());
+  EXPECT_FALSE(virtual_desktop::TimedOut());
+
+  Restart({});
+  alt_space();
+  virtual_desktop::Key(30, 'C');
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 30u);
+  EXPECT_FALSE(virtual_desktop::WindowOpen());
+}
+
 TEST_F(FrameLoopTest, HeldKeyRepeatsAsKeyDown) {
   // A key that is not a quit key, held: its repeats reach the program as
   // WM_KEYDOWN, and the quit key's first press still ends it.

@@ -44,12 +44,16 @@ void MoveCursorInClient(std::uint32_t at_ms, Point client);
 void PressLeft(std::uint32_t at_ms);
 void ReleaseLeft(std::uint32_t at_ms);
 // Keys by virtual-key code, with the PC scan code and extended flag a
-// keyboard would send for them (zero when a test does not care). The desktop
-// keeps which of Shift, Ctrl and Alt are held, from these keys, and reports
-// that with all input, as a real keyboard would.
+// keyboard would send for them (zero when a test does not care), and the
+// character a layout would type with it (zero: none known). The desktop
+// keeps which of Shift, Ctrl and Alt are held, each key of a pair on its own
+// (right Ctrl and right Alt are the extended ones, right Shift has scan code
+// 0x36), and reports that with all input, as a real keyboard would.
 struct KeyPlace {
   unsigned scan_code = 0;
   bool extended = false;
+  char32_t character = 0;
+  bool dead = false;  // the character is a dead key's accent
 };
 void KeyDown(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});
 void KeyRepeat(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});  // auto-repeat
