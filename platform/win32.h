@@ -48,9 +48,8 @@
 //  [x] TranslateMessage posts WM_CHAR, WM_SYSCHAR (and WM_DEADCHAR,
 //      WM_SYSDEADCHAR) for a key press, in code page 932, a double-byte
 //      character as two messages; the character is the host's, or for
-//      letters, Space, Enter, Esc, Backspace, Tab and the number pad the
-//      key's own; Ctrl makes the control characters Wine makes. TRUE for
-//      every key message.
+//      letters, Space, Enter, Esc, Backspace and Tab the key's own; Ctrl
+//      makes the control characters Wine makes. TRUE for every key message.
 //  [x] GetCursorPos live from the host, ScreenToClient, SetCapture,
 //      ReleaseCapture, GetCapture, WM_CAPTURECHANGED when the capture goes.
 //  [x] GetDC / ReleaseDC from a pool of 8; the frame reaches the screen when

@@ -28,18 +28,11 @@ char32_t FallbackCharacter(unsigned vk, bool shift, bool alt_gr) {
       return 0x08;
     case VK_TAB:
       return U'\t';
-    case VK_MULTIPLY:
-      return U'*';
-    case VK_ADD:
-      return U'+';
-    case VK_SUBTRACT:
-      return U'-';
-    case VK_DIVIDE:
-      return U'/';
     default:
       break;
   }
-  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return U'0' + (vk - VK_NUMPAD0);
+  // Not the number pad: what it types depends on Num Lock, which only the
+  // host knows.
   // A letter under AltGr is whatever the layout puts there, which only the
   // host knows.
   if (vk >= 'A' && vk <= 'Z' && !alt_gr) return shift ? vk : vk - 'A' + U'a';
