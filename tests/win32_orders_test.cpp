@@ -181,7 +181,13 @@ TEST_P(GdiEdgesTest, PortDrawsWhatWindowsDraws) {
     case Draw::ReleaseDC: {
       const int presents = virtual_desktop::PresentCount();
       result = static_cast<DWORD>(ReleaseDC(nullptr, dc));
+      // Released: a second release finds nothing (and is a fault the DC
+      // checks stop at).
+#ifdef SKIVORA_DC_CHECKS
+      EXPECT_DEATH(ReleaseDC(hwnd, dc), "without a matching GetDC");
+#else
       EXPECT_EQ(ReleaseDC(hwnd, dc), 0) << c.name << ": released twice";
+#endif
       // Released, so the frame is on the screen.
       EXPECT_EQ(virtual_desktop::PresentCount(), presents + 1) << c.name;
       EXPECT_EQ(virtual_desktop::OutstandingDCs(), 0) << c.name;
