@@ -82,6 +82,8 @@ constexpr unsigned kScanAlt = 0x38;
 constexpr unsigned kScanLeft = 0x4B;
 constexpr unsigned kScanRightShift = 0x36;
 constexpr unsigned kScanC = 0x2E;
+constexpr unsigned kScanR = 0x13;
+constexpr unsigned kScanQ = 0x10;
 constexpr unsigned kScanSpace = 0x39;
 constexpr unsigned kScanEnter = 0x1C;
 constexpr unsigned kScanBack = 0x0E;
@@ -486,6 +488,16 @@ inline std::vector<HandledCase> HandledCases() {
                                {WM_SYSCOMMAND, SC_CLOSE, 0},
                                Sent(WM_CLOSE, 0, 0),
                                Sent(WM_DESTROY, 0, 0)})},
+      {"R, the greyed first item's letter, closes the menu and does nothing",
+       AltSpaceThen({Down('R', kScanR), Up('R', kScanR), Down('Q', kScanQ), Up('Q', kScanQ)}),
+       Then(OpenSystemMenu(), {Sent(WM_CAPTURECHANGED, 0, 0),
+                               Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                               Sent(WM_MENUSELECT, kMenuGone, 0),
+                               Sent(WM_EXITMENULOOP, 0, 0),
+                               {WM_KEYUP, 'R', L(0xC0130001)},
+                               {WM_KEYDOWN, 'Q', L(0x00100001)},
+                               {WM_CHAR, 'q', L(0x00100001)},
+                               {WM_KEYUP, 'Q', L(0xC0100001)}})},
       {"Alt in the open menu leaves it at once",
        AltSpaceThen({Down(VK_MENU, kScanAlt), Up(VK_MENU, kScanAlt), Down(VK_ESCAPE, kScanEsc),
                      Up(VK_ESCAPE, kScanEsc)}),

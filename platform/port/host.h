@@ -38,6 +38,9 @@ struct Event {
     KeyUp,        // virtual-key code `key`
     Close,        // the user asked the window to close (close box, window menu)
     CaptureLost,  // someone else took the pointer grab
+    // Where the host draws the caption and the window menu (show_window_menu):
+    WindowMenu,  // the caption's icon was clicked, at client point `at`
+    MenuItem,    // an item of the shown menu was clicked: `key` its command, 0 outside
   };
   Kind kind = Kind::Motion;
   Button button = Button::Left;

@@ -169,6 +169,20 @@ void Enqueue(const host::Event& e) {
     case Kind::Close:
       // What Wine's X11 driver does with the window manager's close request.
       PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // A click on the close box leaves an open menu first.
+      if (state.in_menu) state.menu_request = 0;
+      break;
+    case Kind::WindowMenu:
+      // A press on the icon is a press in the non-client area, which default
+      // processing turns into the window menu; another press closes it.
+      if (state.in_menu) {
+        state.menu_request = 0;
+      } else {
+        PostInput(hwnd, WM_NCLBUTTONDOWN, HTSYSMENU, PointParam(OnScreen(e.at)), OnScreen(e.at));
+      }
+      break;
+    case Kind::MenuItem:
+      if (state.in_menu) state.menu_request = static_cast<long>(e.key);
       break;
     case Kind::CaptureLost:
       if (state.capture == hwnd) {

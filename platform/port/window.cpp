@@ -186,6 +186,10 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
       return port::DefaultMenuKey(hwnd, msg, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTSYSMENU)
+        port::SendToWindow(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
+      return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE:

@@ -10,6 +10,7 @@
 // that ends it.
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "platform/port/host.h"
 #include "platform/port/internal_api.h"
@@ -76,6 +77,7 @@ class WindowMenu {
 
   void Enter() {
     State().in_menu = true;
+    State().menu_request = -1;
     State().capture = hwnd_;
     Send(WM_ENTERMENULOOP, 0, 0);
     Send(WM_INITMENU, reinterpret_cast<WPARAM>(SystemBar()), 0);
@@ -101,6 +103,10 @@ class WindowMenu {
     while (!ended_) {
       if (LiveWindow(hwnd_) == nullptr) return;
       PumpInput();
+      if (const long request = std::exchange(State().menu_request, -1); request >= 0) {
+        OnPointer(static_cast<unsigned>(request));
+        continue;
+      }
       MSG msg{};
       if (TakeInput(msg)) {
         OnInput(msg);
@@ -128,6 +134,20 @@ class WindowMenu {
   }
 
  private:
+  // A click on an item chooses it, unless it is greyed (then the menu stays,
+  // as Windows keeps it); a click elsewhere closes the menu.
+  void OnPointer(unsigned command) {
+    for (std::size_t i = 0; i < kItems.size(); ++i) {
+      const host::MenuItem& item = kItems[i];
+      if (command == 0 || item.command != command) continue;
+      if (item.greyed) return;
+      if (static_cast<int>(i) != highlighted_) Highlight(static_cast<int>(i));
+      Choose(static_cast<int>(i));
+      return;
+    }
+    End();
+  }
+
   void OnInput(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
       if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) End();
@@ -168,7 +188,7 @@ class WindowMenu {
     if (!popup_open_ || vk < 'A' || vk > 'Z') return;
     for (std::size_t i = 0; i < kItems.size(); ++i) {
       if (Mnemonic(kItems[i]) == vk) {
-        Highlight(static_cast<int>(i));
+        if (static_cast<int>(i) != highlighted_) Highlight(static_cast<int>(i));
         Choose(static_cast<int>(i));
         return;
       }

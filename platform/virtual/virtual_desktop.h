@@ -62,6 +62,10 @@ void KeyUp(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});
 // before it and released after it.
 void Key(std::uint32_t at_ms, unsigned virtual_key, Modifiers modifiers = {});
 void CloseBox(std::uint32_t at_ms);
+// The desktop draws the caption as the page does: a click on its icon, and
+// on an item of the window menu it shows (by command; 0 beside the menu).
+void ClickWindowIcon(std::uint32_t at_ms);
+void ClickMenuItem(std::uint32_t at_ms, unsigned command);
 void StealCapture(std::uint32_t at_ms);  // another client takes our pointer grab away
 void Call(std::uint32_t at_ms, std::function<void()> action);
 
@@ -94,6 +98,16 @@ const port::Surface* WindowSurface();
 // Gives the window another procedure and returns the one it had, as
 // subclassing does on Windows; null when there is no window.
 WNDPROC SubclassWindow(WNDPROC proc);
+
+// The window menu as the port last showed it: whether its popup is open,
+// the lit item, the items; and how often it was shown.
+struct MenuShown {
+  bool open = false;
+  int highlighted = -1;
+  std::vector<port::host::MenuItem> items;
+  int times = 0;
+};
+const MenuShown& WindowMenu();
 
 // Writes the screen to a PNG file; false when there is none or on error.
 bool WriteScreenPng(const std::string& path);

@@ -51,6 +51,7 @@ struct Desktop {
   bool captured = false;
   int presents = 0;
   std::optional<port::Surface> screen;
+  MenuShown menu;
 };
 
 Desktop& TheDesktop() {
@@ -105,6 +106,14 @@ void ApplyDueSteps() {
   }
 }
 
+void ShowMenu(const port::host::WindowMenuView& view) {
+  MenuShown& menu = TheDesktop().menu;
+  menu.open = view.open;
+  menu.highlighted = view.highlighted;
+  menu.items.assign(view.items.begin(), view.items.end());
+  ++menu.times;
+}
+
 }  // namespace
 
 void Reset(const Options& options) {
@@ -112,6 +121,7 @@ void Reset(const Options& options) {
   TheDesktop() = Desktop{};
   TheDesktop().options = options;
   port::trace_sink = options.trace ? Record : nullptr;
+  port::host::show_window_menu = ShowMenu;
 }
 
 void PlaceCursor(Point screen) {
@@ -216,6 +226,32 @@ void CloseBox(std::uint32_t at_ms) {
     e.kind = Event::Kind::Close;
     d.pending.push_back(e);
   });
+}
+
+void ClickWindowIcon(std::uint32_t at_ms) {
+  Add(at_ms, [] {
+    Desktop& d = TheDesktop();
+    if (!d.window_shown) return;
+    Event e;
+    e.kind = Event::Kind::WindowMenu;
+    e.at = {8, -10};  // the icon, on the caption above the client area
+    d.pending.push_back(e);
+  });
+}
+
+void ClickMenuItem(std::uint32_t at_ms, unsigned command) {
+  Add(at_ms, [command] {
+    Desktop& d = TheDesktop();
+    if (!d.window_shown || !d.menu.open) return;
+    Event e;
+    e.kind = Event::Kind::MenuItem;
+    e.key = command;
+    d.pending.push_back(e);
+  });
+}
+
+const MenuShown& WindowMenu() {
+  return TheDesktop().menu;
 }
 
 void StealCapture(std::uint32_t at_ms) {
