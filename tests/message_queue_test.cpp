@@ -205,7 +205,7 @@ TEST_F(MessageQueueTest, CharactersGoOutInCodePage932AndDeadKeysAsDeadCharacters
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message >= WM_CHAR && msg.message <= WM_SYSDEADCHAR && msg.message != WM_SYSKEYDOWN &&
           msg.message != WM_SYSKEYUP) {
-        got.push_back({msg.message, msg.wParam});
+        got.emplace_back(msg.message, msg.wParam);
       }
       EXPECT_TRUE(TranslateMessage(&msg));
     }
