@@ -41,10 +41,14 @@
 //      Everything else returns 0.
 //  [x] PeekMessageA with filters and PM_REMOVE, the quit message last of all;
 //      a WM_MOUSEMOVE replaces one still last in the queue, as Windows
-//      coalesces moves; button, key and close input from the host, the
-//      keys' lParam bits with the two keys of Ctrl and Alt each on its own
-//      (the two Shift keys share the previous-state bit, as under Wine);
+//      coalesces moves; button, key and close input from the host;
 //      DispatchMessageA; PostQuitMessage.
+//  [x] Keys as WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP where
+//      Windows makes them (a key with Alt held and no Ctrl, F10, Alt itself),
+//      with the repeat count, scan code and the extended, context,
+//      previous-state and transition bits in lParam, the two keys of Ctrl
+//      and of Alt each on its own (the two Shift keys share the
+//      previous-state bit, as under Wine).
 //  [x] TranslateMessage posts WM_CHAR, WM_SYSCHAR (and WM_DEADCHAR,
 //      WM_SYSDEADCHAR) for a key press, in code page 932, a double-byte
 //      character as two messages; the character is the host's, or for
