@@ -1,16 +1,19 @@
 #!/usr/bin/python3
-"""The browser page beside the Linux build on this machine: frames per second
-(the page's frame counter; the Linux build's stats file), CPU idle and
-dragging (every process of headless Chromium; the Linux program and its X
-server, Xvfb with no window manager), and what the page weighs on the wire.
+"""The browser page beside the page as it was (a baseline commit) and the
+Linux build on this machine, in one run: frames per second the program
+presents (the page's frame counter; the Linux build's stats file) and the
+frames that reach the screen (animation frames in which the canvas
+changed), CPU idle and dragging (every process of headless Chromium; the
+Linux program and its X server, Xvfb with no window manager), and what the
+page weighs on the wire.
 
 Writes its own section of docs/benchmarks.md, between the web-bench markers,
 leaving the rest of the file as it is.
 
-usage: bench/web_bench.py [--runs N] [--seconds S] [--out docs/benchmarks.md]
+usage: bench/web_bench.py [--runs N] [--seconds S] [--baseline REV] [--out docs/benchmarks.md]
 Needs build/web (cmake --preset web) and build/linux/skivora (cmake --preset
-linux); builds the page without the embedded WebAssembly into
-build/web-separate to compare the two ways of shipping it.
+linux); builds the baseline commit's page into build/web-baseline-REV and
+the page without the embedded WebAssembly into build/web-separate.
 """
 
 import argparse
@@ -27,23 +30,43 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "web"))
+sys.path.insert(0, str(ROOT / "tests"))
 
+from desktop import cpu  # noqa: E402
+from desktop.display import Display  # noqa: E402
+from desktop.linux import LinuxLauncher  # noqa: E402
 from static_server import serving  # noqa: E402
 
 START, END = "<!-- web-bench:start -->", "<!-- web-bench:end -->"
-TICKS = os.sysconf("SC_CLK_TCK")
 ANCHOR, CURSOR = (60, 80), (300, 250)
+# Today's page before it painted once an animation frame.
+BASELINE = "300a0b2"
+
+# Counts the animation frames in which the page changed the canvas, the
+# same way for any version of the page.
+ON_SCREEN = """
+window.benchShown = 0;
+let pending = false;
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function () {
+  // An animation frame is asked for only when the canvas changed, so an
+  // idle page is not kept drawing by the count itself.
+  if (!pending) {
+    pending = true;
+    requestAnimationFrame(() => { window.benchShown++; pending = false; });
+  }
+  return put.apply(this, arguments);
+};
+"""
 
 
 def cpu_seconds(pids):
     """CPU time of each live process of `pids`."""
     times = {}
     for pid in pids:
-        try:
-            fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        times[pid] = (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+        t = cpu.cpu_seconds(pid)
+        if t is not None:
+            times[pid] = t
     return times
 
 
@@ -78,12 +101,13 @@ def process_kind(pid):
 
 
 def measure(sample, seconds):
-    """(frames per second, % of a core, % of a core by process kind) over
-    `seconds`; sample() gives (frames, cpu seconds by process)."""
-    frames0, cpu0 = sample()
+    """(frames per second, % of a core, % of a core by process kind, frames
+    on screen per second) over `seconds`; sample() gives (frames, cpu
+    seconds by process, frames on screen)."""
+    frames0, cpu0, shown0 = sample()
     t0 = time.monotonic()
     time.sleep(seconds)
-    frames1, cpu1 = sample()
+    frames1, cpu1, shown1 = sample()
     elapsed = time.monotonic() - t0
     # A process that came meanwhile counts whole; one that went is lost.
     used = {pid: t - cpu0.get(pid, 0) for pid, t in cpu1.items()}
@@ -91,7 +115,8 @@ def measure(sample, seconds):
     for pid, t in used.items():
         kind = process_kind(pid)
         by_kind[kind] = by_kind.get(kind, 0) + 100 * t / elapsed
-    return (frames1 - frames0) / elapsed, 100 * sum(used.values()) / elapsed, by_kind
+    return ((frames1 - frames0) / elapsed, 100 * sum(used.values()) / elapsed, by_kind,
+            (shown1 - shown0) / elapsed)
 
 
 def web_run(url, seconds):
@@ -108,6 +133,7 @@ def web_run(url, seconds):
         options.add_argument(arg)
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     driver = webdriver.Chrome(options=options, service=service)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ON_SCREEN})
     try:
         page = page_module.Page(driver, url)
         page.open()
@@ -115,7 +141,7 @@ def web_run(url, seconds):
 
         def sample():
             browser = [p for p in descendants(service.process.pid) if p != service.process.pid]
-            return page.frames(), cpu_seconds(browser)
+            return page.frames(), cpu_seconds(browser), page.js("return window.benchShown")
 
         idle = measure(sample, seconds)
         page.chain().move(*ANCHOR).press().pause().move(*CURSOR).pause().perform()
@@ -128,80 +154,40 @@ def web_run(url, seconds):
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def start_xvfb():
-    read, write = os.pipe()
-    # -noreset: else the first xdotool to leave while the program is still
-    # connecting starts the server over and drops the program's connection.
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                            stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return xvfb, ":" + number.decode().strip()
-
-
 def linux_run(binary, seconds):
-    xvfb, name = start_xvfb()
-    stats = tempfile.NamedTemporaryFile(prefix="skivora-stats-", delete=False)
-    stats.close()
-    env = {**os.environ, "DISPLAY": name, "SKIVORA_STATS_FILE": stats.name}
-    env.pop("WAYLAND_DISPLAY", None)
-    program = subprocess.Popen([str(binary)], env=env)
-    try:
-        def xdotool(*args):
-            return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True,
-                                  text=True, timeout=10).stdout
+    """The Linux build on the harness's display (Xvfb, no window manager):
+    its stats file read with the harness's whole-line check, input through
+    XTest, CPU of the program and the X server."""
+    with Display(wm=None, size=(1024, 768)) as display:
+        program = LinuxLauncher(binary).start(display)
+        try:
+            time.sleep(1)
 
-        window = None
-        for _ in range(100):
-            if program.poll() is not None:
-                raise RuntimeError(f"the Linux build exited with {program.returncode}")
-            found = subprocess.run(["xdotool", "search", "--name", "Skivora Test 2"], env=env,
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                window = found[0]
-                break
-            time.sleep(0.05)
-        if window is None:
-            raise RuntimeError("the Linux build's window did not appear")
-        time.sleep(1)
-        geometry = dict(line.strip().split("=") for line in
-                        xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
-        ox, oy = int(geometry["X"]), int(geometry["Y"])
+            def sample():
+                frames = program.frames()
+                if frames is None:
+                    raise RuntimeError("the Linux build's stats file has no whole line")
+                return frames, cpu_seconds([program.pid, display.xvfb.pid]), frames
 
-        def frames():
-            fields = dict(f.split("=") for f in pathlib.Path(stats.name).read_text().split())
-            return int(fields["frames"])
-
-        def sample():
-            return frames(), cpu_seconds([program.pid, xvfb.pid])
-
-        xdotool("mousemove", str(ox + 390), str(oy + 370))
-        idle = measure(sample, seconds)
-        xdotool("mousemove", str(ox + ANCHOR[0]), str(oy + ANCHOR[1]), "mousedown", "1")
-        time.sleep(0.2)
-        xdotool("mousemove", str(ox + CURSOR[0]), str(oy + CURSOR[1]))
-        time.sleep(0.5)
-        dragging = measure(sample, seconds)
-        xdotool("mouseup", "1")
-        return idle, dragging
-    finally:
-        program.terminate()
-        program.wait(timeout=10)
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
-        os.unlink(stats.name)
+            program.move(390, 370)
+            idle = measure(sample, seconds)
+            program.move(*ANCHOR)
+            program.press()
+            time.sleep(0.2)
+            program.move(*CURSOR)
+            time.sleep(0.5)
+            dragging = measure(sample, seconds)
+            program.release()
+            return idle, dragging
+        finally:
+            program.kill()
 
 
 def page_files(folder):
-    return [folder / name for name in ("index.html", "skivora.js", "skivora.wasm")
-            if (folder / name).is_file()]
+    listed = folder / "page-files.txt"
+    names = (listed.read_text().split() if listed.is_file()
+             else ("index.html", "skivora.js", "skivora.wasm"))
+    return [folder / name for name in names if (folder / name).is_file()]
 
 
 def sizes(folder):
@@ -219,11 +205,33 @@ def build_separate(folder):
                    stdout=subprocess.DEVNULL)
 
 
+def build_baseline(rev):
+    """The page of commit `rev`, built from its own tree."""
+    folder = ROOT / "build" / f"web-baseline-{rev}"
+    if (folder / "skivora.js").is_file():
+        return folder
+    source = pathlib.Path(tempfile.mkdtemp(prefix="skivora-baseline-"))
+    try:
+        archive = subprocess.run(["git", "archive", rev], cwd=ROOT, check=True,
+                                 capture_output=True).stdout
+        subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
+        subprocess.run(["cmake", "--preset", "web", "-B", str(folder)], cwd=source, check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", str(folder), "-j", "8"], cwd=source, check=True,
+                       stdout=subprocess.DEVNULL)
+    finally:
+        shutil.rmtree(source, ignore_errors=True)
+    return folder
+
+
 def kib(n):
     return f"{n / 1024:.0f} KiB"
 
 
-def section(results, single, separate, runs, seconds):
+KINDS = ("web", "baseline", "linux")
+
+
+def section(results, single, separate, runs, seconds, baseline):
     def med(kind, phase, index):
         return statistics.median(r[phase][index] for r in results[kind])
 
@@ -239,37 +247,50 @@ def section(results, single, separate, runs, seconds):
                               text=True).stdout.strip()
     lines = [
         START,
-        "## The browser page beside the Linux build",
+        "## The browser page beside the page before and the Linux build",
         "",
         f"Written by `bench/web_bench.py` on {datetime.date.today()}, on {os.cpu_count()} cores "
-        f"({cpu_model}), {chromium} headless. {runs} alternating runs of {seconds:g} s per "
-        "phase for each build; medians, every run after them. Frames: the page's frame "
-        "counter (`skivora.frames`, one per presented frame) and the Linux build's stats file. "
-        "CPU: every process of headless Chromium (browser, renderer, GPU and utility "
-        "processes), and the Linux program with its X server (Xvfb, no window manager), "
-        "which does the drawing the browser's processes do for the page; % of one "
-        f"core. Dragging: the button held at {ANCHOR}, the cursor still at {CURSOR}, a new "
-        "colour every frame.",
+        f"({cpu_model}), {chromium} headless. {runs} rounds of {seconds:g} s per phase, "
+        f"the three in turn (the order rotating each round): this page, the page of commit "
+        f"`{baseline}` (before it painted once an animation frame), and the Linux build. "
+        "Medians, every run after them. Frames presented: the page's frame counter "
+        "(`skivora.frames`) and the Linux build's stats file (read with the harness's "
+        "whole-line check). Frames on screen: animation frames in which the page changed "
+        "the canvas (counted the same way for both pages; for the Linux build, its "
+        "presented frames). CPU: every process of headless Chromium (browser, renderer, GPU "
+        "and utility processes), and the Linux program with its X server (Xvfb, no window "
+        "manager, the harness's display), which does the drawing the browser's processes do "
+        "for the page; % of one core, from the harness's CPU meter (tests/desktop/cpu.py). "
+        f"Dragging: the button held at {ANCHOR}, the cursor still at {CURSOR}, a new colour "
+        "every frame.",
         "",
-        "| | web page | Linux build | web / Linux | web runs | Linux runs |",
-        "|---|---:|---:|---:|---|---|",
+        "| | this page | page before | Linux build | this / before | this page runs | "
+        "page before runs | Linux runs |",
+        "|---|---:|---:|---:|---:|---|---|---|",
     ]
     for phase, label in ((0, "idle"), (1, "dragging")):
-        for index, what in ((0, "frames per second"), (1, "CPU, % of a core")):
-            web, linux = med("web", phase, index), med("linux", phase, index)
-            ratio = web / linux if linux else float("nan")
-            lines.append(f"| {what}, {label} | {web:.3g} | {linux:.3g} | **{ratio:.3g}** | "
-                         f"{all_of('web', phase, index)} | {all_of('linux', phase, index)} |")
-    for phase, label in ((0, "idle"), (1, "dragging")):
-        kinds = sorted({k for r in results["web"] for k in r[phase][2]})
-        split = {k: statistics.median(r[phase][2].get(k, 0) for r in results["web"]) for k in kinds}
-        shown = ", ".join(f"{k} {v:.2g} %" for k, v in sorted(split.items(), key=lambda kv: -kv[1])
-                          if v >= 0.05)
-        lines.append("")
-        lines.append(f"Where the page's CPU goes, {label} (medians by Chromium process kind; "
-                     "the renderer runs the program and draws the canvas, the GPU process, "
-                     f"software-only here, composites the page): {shown}.")
+        for index, what in ((0, "frames presented per second"), (3, "frames on screen per second"),
+                            (1, "CPU, % of a core")):
+            web, base, linux = (med(k, phase, index) for k in KINDS)
+            ratio = f"**{web / base:.3g}**" if base else "–"
+            lines.append(f"| {what}, {label} | {web:.3g} | {base:.3g} | {linux:.3g} | "
+                         f"{ratio} | {all_of('web', phase, index)} | "
+                         f"{all_of('baseline', phase, index)} | {all_of('linux', phase, index)} |")
+    for kind, name in (("web", "this page"), ("baseline", "the page before")):
+        for phase, label in ((0, "idle"), (1, "dragging")):
+            kinds = sorted({k for r in results[kind] for k in r[phase][2]})
+            split = {k: statistics.median(r[phase][2].get(k, 0) for r in results[kind])
+                     for k in kinds}
+            shown = ", ".join(f"{k} {v:.2g} %" for k, v in
+                              sorted(split.items(), key=lambda kv: -kv[1]) if v >= 0.05)
+            lines.append("")
+            lines.append(f"Where {name}'s CPU goes, {label} (medians by Chromium process kind): "
+                         f"{shown}.")
     lines += [
+        "",
+        "The renderer runs the program and converts and uploads the changed rectangles; the "
+        "GPU process (software-only here, SwiftShader) composites the page for every "
+        "animation frame in which the canvas changed.",
         "",
         "What the page transfers (every file it loads; gzip -9 as a server would send it):",
         "",
@@ -280,12 +301,7 @@ def section(results, single, separate, runs, seconds):
         f"| separate .wasm | {', '.join(separate[2])} | {kib(separate[0])} | "
         f"{kib(separate[1])} |",
         "",
-        f"The embedded WebAssembly (base64) costs {kib(single[0] - separate[0])} more "
-        f"uncompressed, {kib(single[1] - separate[1])} more with gzip "
-        f"({100 * (single[1] / separate[1] - 1):.0f} %), and lets the page work when opened "
-        "from disk, where the browser fetches no separate .wasm.",
-        "",
-        "Reproduce: `bench/web_bench.py [--runs N] [--seconds S]`.",
+        "Reproduce: `bench/web_bench.py [--runs N] [--seconds S] [--baseline REV]`.",
         END,
     ]
     return "\n".join(lines) + "\n"
@@ -306,6 +322,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=5)
+    parser.add_argument("--baseline", default=BASELINE,
+                        help=f"the commit whose page to compare with (default {BASELINE})")
     parser.add_argument("--out", type=pathlib.Path, default=ROOT / "docs" / "benchmarks.md")
     args = parser.parse_args()
 
@@ -315,25 +333,32 @@ def main():
             sys.exit(f"{needed} missing: build the web and linux presets first")
     separate_dir = ROOT / "build" / "web-separate"
     build_separate(separate_dir)
+    baseline_dir = build_baseline(args.baseline)
 
-    results = {"web": [], "linux": []}
-    with serving(web_dir) as url:
+    results = {kind: [] for kind in KINDS}
+    with serving(web_dir) as url, serving(baseline_dir) as baseline_url:
         for run in range(args.runs):
-            for kind in ("web", "linux") if run % 2 == 0 else ("linux", "web"):
+            order = KINDS[run % 3:] + KINDS[:run % 3]
+            for kind in order:
                 for attempt in range(3):
                     try:
-                        idle, dragging = (web_run(url, args.seconds) if kind == "web"
-                                          else linux_run(linux, args.seconds))
+                        if kind == "linux":
+                            idle, dragging = linux_run(linux, args.seconds)
+                        else:
+                            idle, dragging = web_run(url if kind == "web" else baseline_url,
+                                                     args.seconds)
                         break
-                    except RuntimeError as problem:
+                    except (RuntimeError, AssertionError) as problem:
                         # A shared machine: a display can go away under a run.
                         print(f"run {run + 1} {kind}: {problem}; again", flush=True)
                 else:
                     sys.exit(f"{kind} failed three times")
                 results[kind].append((idle, dragging))
                 print(f"run {run + 1} {kind}: idle {idle[0]:.1f} fps {idle[1]:.2f} %, "
-                      f"dragging {dragging[0]:.1f} fps {dragging[1]:.2f} %", flush=True)
-    text = section(results, sizes(web_dir), sizes(separate_dir), args.runs, args.seconds)
+                      f"dragging {dragging[0]:.1f} fps ({dragging[3]:.1f} on screen) "
+                      f"{dragging[1]:.2f} %", flush=True)
+    text = section(results, sizes(web_dir), sizes(separate_dir), args.runs, args.seconds,
+                   args.baseline)
     write_section(args.out, text)
     print(text)
 

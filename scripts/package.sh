@@ -67,9 +67,10 @@ for kind in "${kinds[@]}"; do
       name=skivora-$version-web
       rm -rf "${dir:?}/$name" "$out/$name.zip"
       mkdir "$dir/$name"
-      cp "$dir"/index.html "$dir"/skivora.js LICENSE THIRD_PARTY_NOTICES.md "$dir/$name/"
-      # A build without the embedded WebAssembly has it beside the script.
-      if [ -f "$dir/skivora.wasm" ]; then cp "$dir/skivora.wasm" "$dir/$name/"; fi
+      # The page's files as the build lists them (a build without the
+      # embedded WebAssembly lists skivora.wasm too).
+      while read -r file; do cp "$dir/$file" "$dir/$name/"; done < "$dir/page-files.txt"
+      cp LICENSE THIRD_PARTY_NOTICES.md "$dir/$name/"
       # The same bytes from the same commit: the commit's time on every
       # entry, in a fixed order, no extra attributes.
       find "$dir/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

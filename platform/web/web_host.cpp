@@ -1,31 +1,37 @@
 // The browser host: one page (index.html) holding the window as a caption
 // bar with a close button over a canvas of the client size, its pointer and
 // keyboard. Built with Emscripten and Asyncify, so that Pause lets the
-// browser's event loop run and WinMain's loop stays as it is.
+// browser's event loop run and WinMain's loop stays as it is. The page's
+// side of it is host.js (Module.skivoraHost); these are the verbs.
 //
 // Implemented:
 //  [x] The window: the page's caption shows the title, document.title is the
 //      title, the canvas is exactly the client size; hidden until shown, and
 //      hidden again when discarded.
-//  [x] Present: putImageData of each changed rectangle, XRGB8888 turned into
-//      RGBA on the way in one image of the whole surface kept between frames
-//      (a quarter less CPU dragging than an image made for each rectangle);
-//      nothing for an unchanged frame. Every call counts a
-//      frame, read by the page as skivora.frames.
-//  [x] Input: left, right and middle buttons and motion as pointer events;
-//      keys as virtual-key codes (key_map.h) with the PC scan code of their
-//      place (KeyboardEvent.code), Shift, Ctrl, Alt and repeat;
-//      the page's close button as Kind::Close. The canvas takes focus on
-//      showing and on a press. The browser's default action is kept from the
-//      keys the program is handed, but Tab (leaving the canvas) and chords
+//  [x] Present: the changed rectangles are kept, merged, and put on the
+//      canvas once an animation frame (XRGB8888 turned into RGBA in one
+//      image of the whole surface); nothing for an unchanged frame. Every
+//      call counts a frame, read by the page as skivora.frames.
+//  [x] Input: left, right and middle buttons, each whatever else is held,
+//      and motion of the primary pointer, mapped in device pixels from the
+//      canvas's painted origin; a cancelled touch or a page back from the
+//      back/forward cache releases what is held. Keys as virtual-key codes
+//      (key_map.h) with the PC scan code of their place (KeyboardEvent.code),
+//      Shift, Ctrl, Alt and repeat; the page's close button as Kind::Close.
+//      The canvas takes focus on showing, on a press and on a click on the
+//      caption. The browser's default action is kept from the keys the
+//      program is handed, but Tab (leaving the canvas), F5, F11 and chords
 //      with Ctrl, Alt or Meta (the browser's own shortcuts) keep theirs.
+//      At most 10,000 events wait for the program, consecutive moves as one.
 //  [x] Capture is pointer capture (setPointerCapture): while held, moves
 //      beyond every edge of the canvas and the page arrive with client
 //      coordinates outside the client area, negative ones included.
 //      CaptureLost when the browser takes it away other than by the button's
 //      release (which ends a pointer capture by itself in the browser).
-//  [x] Live cursor: the last position the page saw anywhere on it, plus the
-//      client origin (the canvas's place on the page, in CSS pixels at 1x).
+//  [x] Live cursor: the last pointer position the page saw, mapped to the
+//      canvas as it is at the call (so a scroll under a resting pointer
+//      counts), plus the client origin (the canvas's place on the page, in
+//      CSS pixels).
 //  [x] Pause: emscripten_sleep; Milliseconds: the page's performance clock.
 // Not implemented:
 //  [ ] More than one window, moving or resizing it.
@@ -60,6 +66,34 @@ struct WebHost {
 
 WebHost state;
 
+// Windows refuses a thread more than 10,000 queued messages; input past that
+// is dropped here too, so a flood of events cannot run the page out of
+// memory while the program is busy.
+constexpr std::size_t kMaxPending = 10000;
+
+void Queue(const Event& e) {
+  // Motion only says where the pointer is now: consecutive moves are one.
+  if (e.kind == Event::Kind::Motion && !state.pending.empty() &&
+      state.pending.back().kind == Event::Kind::Motion &&
+      state.pending.back().left_held == e.left_held) {
+    state.pending.back() = e;
+    return;
+  }
+  if (state.pending.size() < kMaxPending) state.pending.push_back(e);
+}
+
+// Whether the browser's own action for a key the program is handed is kept
+// from it: yes for what the program acts on and for what would scroll the
+// page under it; no for Tab (leaving the canvas), reload and full screen
+// (F5, F11), and chords with Ctrl, Alt or Meta (the browser's shortcuts).
+bool KeepFromBrowser(unsigned vk, const EmscriptenKeyboardEvent& key) {
+  constexpr unsigned kTab = 0x09;
+  constexpr unsigned kF5 = 0x74;
+  constexpr unsigned kF11 = 0x7A;
+  if (vk == kTab || vk == kF5 || vk == kF11) return false;
+  return key.ctrlKey == 0 && key.altKey == 0 && key.metaKey == 0;
+}
+
 Modifiers FromFlags(int shift, int control, int alt) {
   return {shift != 0, control != 0, alt != 0};
 }
@@ -77,157 +111,42 @@ EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* key, void* /*user_d
   e.repeat = e.kind == Event::Kind::KeyDown && key->repeat != 0;
   e.modifiers = FromFlags(key->shiftKey, key->ctrlKey, key->altKey);
   e.left_held = state.left_held;
-  state.pending.push_back(e);
-  const bool browser_shortcut = key->ctrlKey != 0 || key->altKey != 0 || key->metaKey != 0;
-  return vk != 0x09 && !browser_shortcut ? EM_TRUE : EM_FALSE;
+  Queue(e);
+  return KeepFromBrowser(vk, *key) ? EM_TRUE : EM_FALSE;
 }
 
-// The page's side: wires the canvas and the close button to the entry
-// points at the end, and keeps the state the verbs read. The bodies are
-// JavaScript, whose === clang-format would split.
+// The page's side is platform/web/host.js (Module.skivoraHost): these only
+// hand it the program's calls. The bodies are JavaScript, whose ===
+// clang-format would split.
 // clang-format off
 EM_JS(int, skv_open, (const char* title, int width, int height), {
-  var canvas = document.getElementById("screen");
-  var frame = document.getElementById("window");
-  if (!canvas || !frame) return 0;
   var h = Module["skivoraHost"];
-  if (!h) {
-    h = Module["skivoraHost"] = {
-      last : [ 0, 0 ],
-      pointerId : null,
-      captured : false,
-      releasing : false,
-      frames : 0,
-      context : null
-    };
-    var clientPoint = function(e) {
-      var r = canvas.getBoundingClientRect();
-      var scale = r.width / canvas.width;
-      return [ Math.floor((e.clientX - r.left) / scale), Math.floor((e.clientY - r.top) / scale) ];
-    };
-    var send = function(kind, e) {
-      var p = clientPoint(e);
-      h.last = p;
-      Module["_skv_pointer_event"](kind, e.button, p[0], p[1], e.buttons,
-                                   (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0));
-    };
-    // The cursor wherever the page sees it, for GetCursorPos.
-    window.addEventListener(
-        "pointermove", function(e) { h.last = clientPoint(e); }, true);
-    canvas.addEventListener(
-        "pointerdown", function(e) {
-          canvas.focus();
-          h.pointerId = e.pointerId;
-          h.releasing = false;
-          e.preventDefault();
-          send(0, e);
-        });
-    canvas.addEventListener(
-        "pointerup", function(e) {
-          // The browser ends a capture when the buttons are released: that is
-          // not someone else taking it.
-          if (e.buttons == 0) h.releasing = true;
-          send(1, e);
-        });
-    canvas.addEventListener(
-        "pointermove", function(e) { send(2, e); });
-    canvas.addEventListener(
-        "lostpointercapture", function(e) {
-          var taken = h.captured && !h.releasing;
-          h.captured = false;
-          if (taken) Module["_skv_capture_lost"]();
-        });
-    canvas.addEventListener(
-        "contextmenu", function(e) { e.preventDefault(); });
-    var close = document.getElementById("close");
-    if (close)
-      close.addEventListener(
-          "click", function() { Module["_skv_close_event"](); });
-  }
-  canvas.width = width;
-  canvas.height = height;
-  h.context = canvas.getContext("2d", {alpha : false});
-  var name = UTF8ToString(title);
-  var caption = document.getElementById("title");
-  if (caption) caption.textContent = name;
-  document.title = name;
-  return 1;
+  if (!h || !document.getElementById("screen")) return 0;
+  return h.openWindow(Module, UTF8ToString(title), width, height);
 });
 
-EM_JS(void, skv_map, (), {
-  document.getElementById("window").hidden = false;
-  document.getElementById("screen").focus();
-});
+EM_JS(void, skv_map, (), { Module["skivoraHost"].map(); });
 
-EM_JS(void, skv_discard, (), {
-  var h = Module["skivoraHost"];
-  var canvas = document.getElementById("screen");
-  if (h&& h.captured&& h.pointerId !== null) {
-    h.captured = false;
-    try {
-      canvas.releasePointerCapture(h.pointerId);
-    } catch (e) {
-    }
-  }
-  document.getElementById("window").hidden = true;
-});
+EM_JS(void, skv_discard, (), { Module["skivoraHost"].discard(); });
 
-EM_JS(void, skv_capture, (int grab), {
-  var h = Module["skivoraHost"];
-  var canvas = document.getElementById("screen");
-  if (h.pointerId === null) return;
-  try {
-    if (grab) {
-      h.captured = true;
-      h.releasing = false;
-      canvas.setPointerCapture(h.pointerId);
-    } else if (h.captured) {
-      h.captured = false;
-      canvas.releasePointerCapture(h.pointerId);
-    }
-  } catch (e) {
-    // The pointer is gone (released already): no capture to hold.
-    h.captured = false;
-  }
-});
+EM_JS(void, skv_capture, (int grab), { Module["skivoraHost"].capture(grab); });
 
 EM_JS(void, skv_last_pointer, (int* out), {
-  var h = Module["skivoraHost"];
-  HEAP32[out >> 2] = h ? h.last[0] : 0;
-  HEAP32[(out >> 2) + 1] = h ? h.last[1] : 0;
+  var p = Module["skivoraHost"].cursor();
+  HEAP32[out >> 2] = p[0];
+  HEAP32[(out >> 2) + 1] = p[1];
 });
 
 EM_JS(void, skv_origin, (int* out), {
-  var r = document.getElementById("screen").getBoundingClientRect();
-  HEAP32[out >> 2] = Math.round(r.left + window.scrollX);
-  HEAP32[(out >> 2) + 1] = Math.round(r.top + window.scrollY);
+  var p = Module["skivoraHost"].origin();
+  HEAP32[out >> 2] = p[0];
+  HEAP32[(out >> 2) + 1] = p[1];
 });
 
 // `rects` holds left, top, right, bottom for each.
 EM_JS(void, skv_present, (const std::uint32_t* pixels, int width, int height, const int* rects, int count), {
-  var h = Module["skivoraHost"];
-  h.frames++;
-  if (!h.image || h.image.width !== width || h.image.height !== height) {
-    h.image = h.context.createImageData(width, height);
-    h.rgba = new Uint32Array(h.image.data.buffer);
-  }
-  var out = h.rgba;
-  var base = pixels >> 2;
-  for (var i = 0; i < count; i++) {
-    var left = HEAP32[(rects >> 2) + i * 4];
-    var top = HEAP32[(rects >> 2) + i * 4 + 1];
-    var right = HEAP32[(rects >> 2) + i * 4 + 2];
-    var bottom = HEAP32[(rects >> 2) + i * 4 + 3];
-    for (var y = top; y < bottom; y++) {
-      var row = y * width;
-      for (var x = left; x < right; x++) {
-        var p = HEAPU32[base + row + x];
-        // 0x00RRGGBB to the bytes R, G, B, A.
-        out[row + x] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-      }
-    }
-    h.context.putImageData(h.image, 0, 0, left, top, right - left, bottom - top);
-  }
+  Module["skivoraHost"].present(HEAPU32, pixels >> 2, width, height,
+                                HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
 });
 
 // clang-format on
@@ -329,7 +248,7 @@ EMSCRIPTEN_KEEPALIVE void skv_pointer_event(int kind, int button, int x, int y, 
     e.button = kButtons[static_cast<std::size_t>(button)];
   }
   state.left_held = e.left_held;
-  state.pending.push_back(e);
+  port::host::Queue(e);
 }
 
 EMSCRIPTEN_KEEPALIVE void skv_close_event() {
@@ -338,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE void skv_close_event() {
   port::host::Event e;
   e.kind = port::host::Event::Kind::Close;
   e.left_held = state.left_held;
-  state.pending.push_back(e);
+  port::host::Queue(e);
 }
 
 EMSCRIPTEN_KEEPALIVE void skv_capture_lost() {
@@ -347,7 +266,7 @@ EMSCRIPTEN_KEEPALIVE void skv_capture_lost() {
   port::host::Event e;
   e.kind = port::host::Event::Kind::CaptureLost;
   e.left_held = state.left_held;
-  state.pending.push_back(e);
+  port::host::Queue(e);
 }
 
 }  // extern "C"

@@ -88,8 +88,10 @@ def launch(request):
     drivers = []
     profiles = []
 
-    def start(*extra_args, device_scale=None):
+    def start(*extra_args, device_scale=None, page_load_strategy=None):
         options = webdriver.ChromeOptions()
+        if page_load_strategy:
+            options.page_load_strategy = page_load_strategy
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         profile = tempfile.mkdtemp(prefix="skivora-chromium-")
         profiles.append(profile)

@@ -2,6 +2,7 @@
 client coordinates, the canvas read back with getImageData."""
 
 import base64
+import io
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -103,6 +104,31 @@ class Page:
         actions.perform()
 
 
+    # --- input and pictures in device pixels, through the DevTools protocol
+
+    def cdp(self, command, **params):
+        return self.driver.execute_cdp_cmd(command, params)
+
+    def mouse(self, kind, x, y, button="none", buttons=0):
+        """A mouse event at viewport CSS point (x, y), fractions allowed:
+        kind mouseMoved, mousePressed or mouseReleased; buttons the DOM
+        bits held after it (1 left, 2 right, 4 middle)."""
+        self.cdp("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button,
+                 buttons=buttons, clickCount=1 if kind != "mouseMoved" else 0)
+
+    def touch(self, kind, points):
+        """touchStart, touchMove, touchEnd or touchCancel with points
+        [(x, y, id)] in viewport CSS pixels."""
+        self.cdp("Input.dispatchTouchEvent", type=kind,
+                 touchPoints=[{"x": x, "y": y, "id": i} for x, y, i in points])
+
+    def screenshot(self):
+        """The viewport as the screen shows it, one pixel a device pixel (PIL)."""
+        from PIL import Image
+        shot = self.cdp("Page.captureScreenshot", format="png", fromSurface=True)
+        return Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
+
+
 class Chain:
     def __init__(self, page):
         self.page = page
@@ -131,3 +157,4 @@ class Chain:
 
     def perform(self):
         self.builder.perform()
+

@@ -97,26 +97,29 @@ def test_page_shows_the_window(page):
     assert d.find_element(By.ID, "status").get_attribute("role") == "status"
 
 
-def test_page_loads_only_its_own_script(page):
+def test_page_loads_only_its_own_files(page, web_dir):
     loaded = page.js("return performance.getEntriesByType('resource').map(e => e.name)")
-    assert loaded == [page.url + "skivora.js"]
+    own = (web_dir / "page-files.txt").read_text().split()
+    assert page.url + "skivora.js" in loaded
+    assert sorted(set(loaded) - {page.url + name for name in own}) == []
 
 
-# Whole device pixels for each pixel of the program, and pointer positions
-# scaled back to the program's pixels.
+# Whole device pixels for each pixel of the program, at least one CSS pixel
+# each, and pointer positions scaled back to the program's pixels (exactly
+# which pixel: test_page_input.py, from the screen's device pixels).
 @pytest.mark.parametrize("scale", [2, 1.5])
 def test_scaled_page_draws_crisp_and_reads_the_pointer(launch, server, reference_frame, scale):
-    p = page_module.Page(launch(device_scale=scale), server)
+    p = page_module.Page(launch("--window-size=1000,1000", device_scale=scale), server)
     p.open()
     left, top, css_width, width, ratio = p.canvas_box()
     assert ratio == scale
-    assert css_width * ratio == pytest.approx(width * math.floor(scale), abs=0.05)
-    # WebDriver moves to whole CSS pixels; the page maps them as it must.
+    k = math.ceil(scale)
+    assert css_width * ratio == pytest.approx(width * k, abs=0.05)
+    # WebDriver moves to whole CSS pixels.
     start = (math.ceil(left) + 41, math.ceil(top) + 61)
     end = (math.ceil(left) + 201, math.ceil(top) + 151)
-    per_pixel = css_width / width
-    x1, y1 = (math.floor((v - o) / per_pixel) for v, o in zip(start, (left, top)))
-    x2, y2 = (math.floor((v - o) / per_pixel) for v, o in zip(end, (left, top)))
+    x1, y1 = (math.floor(round((v - o) * ratio, 3) / k) for v, o in zip(start, (left, top)))
+    x2, y2 = (math.floor(round((v - o) * ratio, 3) / k) for v, o in zip(end, (left, top)))
     p.chain().move_viewport(*start).press().pause().move_viewport(*end).pause().perform()
     p.wait_frames()
     check_drag_frame(p.pixels(), reference_frame(x1, y1, x2, y2), x1, y1, x2, y2)

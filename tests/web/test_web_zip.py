@@ -37,8 +37,11 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
     name = web_zip.name[:-len(".zip")]
     with zipfile.ZipFile(web_zip) as archive:
         entries = sorted(archive.namelist())
+    page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "sw.js",
+            "manifest.webmanifest", "skivora.svg", "skivora-48.png", "skivora-256.png",
+            "skivora.js")
     assert entries == sorted(f"{name}/{f}" for f in
-                             ("", "LICENSE", "THIRD_PARTY_NOTICES.md", "index.html", "skivora.js"))
+                             ("", "LICENSE", "THIRD_PARTY_NOTICES.md") + page)
 
 
 def test_unpacked_folder_served_as_it_is(launch, unpacked, reference_frame):

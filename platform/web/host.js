@@ -1,0 +1,331 @@
+// The page's side of the browser host (web_host.cpp calls it through
+// Module.skivoraHost): pointer input in the program's pixels, the live
+// cursor for GetCursorPos, pointer capture, and the frames on the canvas.
+// The listeners are the page's, made once; each run of the program (a fresh
+// module instance) attaches to them on opening its window.
+"use strict";
+
+(function () {
+  var canvas = document.getElementById("screen");
+  var frame = document.getElementById("window");
+  // DOM PointerEvent.button to the host's numbering (0 left, 1 middle,
+  // 2 right) and to its bit in PointerEvent.buttons.
+  var BUTTON_BITS = [1, 4, 2];
+
+  var host = {
+    run: null,           // the module instance of the program now running
+    open: false,
+    failed: null,        // the glue's own failure, once it happened
+    pointerId: null,
+    captured: false,
+    releasing: false,
+    held: 0,             // the buttons held as the program was told (DOM bits)
+    // The last pointer position the page saw, in viewport CSS pixels: the
+    // program point is worked out when asked, so a scroll or a layout move
+    // under a resting pointer is not stale.
+    client: null,
+    anchor: null,        // where the last left press was, for the drag summary
+    frames: 0,           // frames the program presented
+    painted: 0,          // animation frames in which the canvas changed
+    context: null,
+    image: null,
+    rgba: null,
+    damage: [],          // changed rectangles since the last paint, merged
+    surface: null,       // [heap, base, width, height] of the last present
+    paintPending: false,
+    onFailure: null,     // page: a failure of this glue
+    onDragChange: null   // page: the drag began or ended
+  };
+
+  // Device pixels per program pixel, and the canvas's painted origin in
+  // device pixels: Chromium puts the canvas on the nearest device pixel,
+  // and CSS values in fractions floor a pixel short.
+  function geometry() {
+    var r = canvas.getBoundingClientRect();
+    var dpr = window.devicePixelRatio || 1;
+    return {
+      dpr: dpr,
+      k: Math.max(1, Math.round(r.width * dpr / canvas.width)),
+      left: Math.round(r.left * dpr),
+      top: Math.round(r.top * dpr),
+      rect: r
+    };
+  }
+
+  // The program pixel whose device pixels hold viewport point (x, y).
+  function programPoint(x, y) {
+    var g = geometry();
+    // A pointer on a device pixel's edge can come as x.99999 after scaling.
+    var dx = Math.floor(x * g.dpr + 1e-3) - g.left;
+    var dy = Math.floor(y * g.dpr + 1e-3) - g.top;
+    return [Math.floor(dx / g.k), Math.floor(dy / g.k)];
+  }
+  host.programPoint = programPoint;
+
+  function fail(what, error) {
+    if (host.failed) return;
+    host.failed = what + ": " + (error && error.message ? error.message : String(error));
+    // The window cannot be shown any more: close it, so the program ends.
+    if (host.open && host.run) host.run["_skv_close_event"]();
+    if (host.onFailure) host.onFailure(host.failed);
+  }
+  host.fail = fail;
+
+  // Every entry from the browser: a throw here is reported, not swallowed.
+  function guarded(what, f) {
+    return function (e) {
+      if (host.failed) return;
+      try {
+        f(e);
+      } catch (error) {
+        fail(what, error);
+      }
+    };
+  }
+
+  function modifiers(e) {
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+  }
+
+  // kind: 0 down, 1 up, 2 move; button in the host's numbering.
+  function send(kind, button, e) {
+    var p = programPoint(e.clientX, e.clientY);
+    host.run["_skv_pointer_event"](kind, button, p[0], p[1], host.held, modifiers(e));
+    if (button === 0 && kind !== 2) {
+      host.anchor = kind === 0 ? p : null;
+      if (host.onDragChange) host.onDragChange(kind === 0);
+    }
+  }
+
+  // Buttons that changed: a press or release under another held button
+  // comes as pointermove with e.button set, and as Windows does, each
+  // button is told of whatever else is held.
+  function buttonsChanged(e) {
+    for (var b = 0; b < 3; b++) {
+      var bit = BUTTON_BITS[b];
+      var now = e.buttons & bit;
+      if (now === (host.held & bit)) continue;
+      host.held ^= bit;
+      send(now ? 0 : 1, b, e);
+    }
+  }
+
+  function ours(e) {
+    return host.open && host.run && e.isPrimary;
+  }
+
+  window.addEventListener("pointermove", guarded("following the pointer", function (e) {
+    if (e.isPrimary) host.client = [e.clientX, e.clientY];
+  }), true);
+
+  canvas.addEventListener("pointerdown", guarded("a press", function (e) {
+    if (!ours(e)) return;
+    host.client = [e.clientX, e.clientY];
+    canvas.focus({preventScroll: true});
+    host.pointerId = e.pointerId;
+    host.releasing = false;
+    e.preventDefault();
+    buttonsChanged(e);
+  }));
+
+  canvas.addEventListener("pointermove", guarded("a move", function (e) {
+    if (!ours(e)) return;
+    if (e.button >= 0) {
+      host.pointerId = e.pointerId;
+      buttonsChanged(e);
+    }
+    send(2, 0, e);
+  }));
+
+  canvas.addEventListener("pointerup", guarded("a release", function (e) {
+    if (!ours(e)) return;
+    // The browser ends a capture when the buttons are released: that is not
+    // someone else taking it.
+    if (e.buttons === 0) host.releasing = true;
+    buttonsChanged(e);
+  }));
+
+  // No button is down any more, whatever the program was last told: a touch
+  // the browser took for a gesture, a page coming back from the
+  // back/forward cache.
+  function releaseAll(e) {
+    if (!host.open || !host.run || host.held === 0) return;
+    host.releasing = true;
+    var at = e && e.clientX !== undefined ? e : {
+      clientX: host.client ? host.client[0] : 0,
+      clientY: host.client ? host.client[1] : 0,
+      shiftKey: false, ctrlKey: false, altKey: false
+    };
+    for (var b = 0; b < 3; b++) {
+      var bit = BUTTON_BITS[b];
+      if (host.held & bit) {
+        host.held ^= bit;
+        send(1, b, at);
+      }
+    }
+  }
+
+  canvas.addEventListener("pointercancel", guarded("a cancelled touch", function (e) {
+    if (ours(e)) releaseAll(e);
+  }));
+  window.addEventListener("pageshow", guarded("the page's return", function (e) {
+    if (e.persisted) releaseAll(null);
+  }));
+
+  canvas.addEventListener("lostpointercapture", guarded("a lost capture", function () {
+    var taken = host.captured && !host.releasing;
+    host.captured = false;
+    if (taken && host.open && host.run) host.run["_skv_capture_lost"]();
+  }));
+  canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+  document.getElementById("close").addEventListener("click", guarded("the close box", function () {
+    if (host.open && host.run) host.run["_skv_close_event"]();
+  }));
+
+  // --- the verbs web_host.cpp calls ---------------------------------------
+
+  host.openWindow = function (run, title, width, height) {
+    host.run = run;
+    host.open = true;
+    host.failed = null;
+    host.held = 0;
+    host.anchor = null;
+    host.pointerId = null;
+    host.captured = false;
+    host.damage = [];
+    host.surface = null;
+    canvas.width = width;
+    canvas.height = height;
+    host.context = canvas.getContext("2d", {alpha: false});
+    host.image = null;
+    document.getElementById("title").textContent = title;
+    document.title = title;
+    return 1;
+  };
+
+  host.map = function () {
+    frame.hidden = false;
+    canvas.focus({preventScroll: true});
+    if (host.onShown) host.onShown();
+  };
+
+  host.discard = function () {
+    if (host.captured && host.pointerId !== null) {
+      host.captured = false;
+      try {
+        canvas.releasePointerCapture(host.pointerId);
+      } catch (e) {
+        // Gone already.
+      }
+    }
+    host.open = false;
+    host.damage = [];
+    frame.hidden = true;
+  };
+
+  host.capture = function (grab) {
+    if (host.pointerId === null) return;
+    try {
+      if (grab) {
+        host.captured = true;
+        host.releasing = false;
+        canvas.setPointerCapture(host.pointerId);
+      } else if (host.captured) {
+        host.captured = false;
+        canvas.releasePointerCapture(host.pointerId);
+      }
+    } catch (e) {
+      // The pointer is gone (released already): no capture to hold.
+      host.captured = false;
+    }
+  };
+
+  host.cursor = function () {
+    return host.client ? programPoint(host.client[0], host.client[1]) : [0, 0];
+  };
+
+  // The canvas's place on the page in CSS pixels: the "screen" origin.
+  host.origin = function () {
+    var r = canvas.getBoundingClientRect();
+    return [Math.round(r.left + window.scrollX), Math.round(r.top + window.scrollY)];
+  };
+
+  function area(r) {
+    return (r[2] - r[0]) * (r[3] - r[1]);
+  }
+
+  // Adds [left, top, right, bottom] to the damage, merged with a rectangle
+  // whose union with it covers no more than the two do (the same rectangle
+  // again, one inside the other, neighbours in a row); past 64 rectangles
+  // their bounding box.
+  function addDamage(r) {
+    var list = host.damage;
+    for (var i = 0; i < list.length; i++) {
+      var o = list[i];
+      var union = [Math.min(o[0], r[0]), Math.min(o[1], r[1]),
+                   Math.max(o[2], r[2]), Math.max(o[3], r[3])];
+      if (area(union) <= area(o) + area(r)) {
+        list.splice(i, 1);
+        addDamage(union);
+        return;
+      }
+    }
+    list.push(r);
+    if (list.length > 64) {
+      var box = list.reduce(function (a, b) {
+        return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]),
+                Math.max(a[3], b[3])];
+      });
+      host.damage = [box];
+    }
+  }
+
+  function paint() {
+    host.paintPending = false;
+    if (!host.open || host.failed || host.damage.length === 0 || !host.surface) return;
+    try {
+      var heap = host.surface[0], base = host.surface[1];
+      var width = host.surface[2], height = host.surface[3];
+      if (!host.image || host.image.width !== width || host.image.height !== height) {
+        host.image = host.context.createImageData(width, height);
+        host.rgba = new Uint32Array(host.image.data.buffer);
+      }
+      var out = host.rgba;
+      var list = host.damage;
+      host.damage = [];
+      for (var i = 0; i < list.length; i++) {
+        var r = list[i];
+        for (var y = r[1]; y < r[3]; y++) {
+          var row = y * width;
+          for (var x = r[0]; x < r[2]; x++) {
+            var p = heap[base + row + x];
+            // 0x00RRGGBB to the bytes R, G, B, A.
+            out[row + x] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+          }
+        }
+        host.context.putImageData(host.image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+      }
+      host.painted++;
+    } catch (error) {
+      fail("drawing the frame", error);
+    }
+  }
+
+  // The program presents up to 100 frames a second; the screen shows one an
+  // animation frame: keep what changed and draw it then, from the surface
+  // as it is by then (the program only yields between whole frames).
+  host.present = function (heap, base, width, height, rects) {
+    host.frames++;
+    if (host.failed) return;
+    host.surface = [heap, base, width, height];
+    for (var i = 0; i + 3 < rects.length; i += 4) {
+      addDamage([rects[i], rects[i + 1], rects[i + 2], rects[i + 3]]);
+    }
+    if (host.damage.length !== 0 && !host.paintPending) {
+      host.paintPending = true;
+      window.requestAnimationFrame(paint);
+    }
+  };
+
+  window.skivoraHost = host;
+})();

@@ -1,0 +1,208 @@
+"""The page as a class uses it: a size for every screen (a projector, a
+phone), offline and restartable, explaining itself, and frames put on
+screen at most once an animation frame."""
+
+import json
+import math
+import pathlib
+import time
+import urllib.request
+
+import pytest
+from selenium.webdriver.common.by import By
+
+import page as page_module
+from static_server import serving
+from test_page import check_drag_frame, differences
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+WIDTH, HEIGHT = page_module.WIDTH, page_module.HEIGHT
+
+
+def device_pixels_per_pixel(p):
+    _, _, css_width, width, ratio = p.canvas_box()
+    k = css_width * ratio / width
+    assert k == pytest.approx(round(k), abs=0.01), f"{k} device pixels a program pixel"
+    return round(k), css_width / width
+
+
+@pytest.mark.parametrize("scale", [1, 1.25, 1.5, 2])
+def test_sizes_are_whole_device_pixels_and_never_below_a_css_pixel(launch, server, scale):
+    p = page_module.Page(launch("--window-size=1400,1300", device_scale=scale), server)
+    p.open()
+    for size, css_pixels in (("1", 1), ("2", 2), ("3", 3)):
+        p.driver.find_element(By.CSS_SELECTOR, f'[data-size="{size}"]').click()
+        k, css = device_pixels_per_pixel(p)
+        assert k == math.ceil(css_pixels * scale - 1e-9), (size, k)
+        assert css >= css_pixels
+        assert p.focused_id() == "screen"
+    p.driver.find_element(By.CSS_SELECTOR, '[data-size="fit"]').click()
+    k, _ = device_pixels_per_pixel(p)
+    # The largest whole scale for the viewport less the page's margins (24
+    # CSS pixels each side), the window's frame (3) and its caption.
+    room = p.js("return [document.documentElement.clientWidth - 54, innerHeight - 30 - "
+                "document.getElementById('caption').offsetHeight]")
+    assert k == max(1, min(math.floor(room[0] * scale / WIDTH),
+                           math.floor(room[1] * scale / HEIGHT)))
+
+
+def test_full_screen_takes_the_largest_whole_scale(launch, server):
+    p = page_module.Page(launch("--window-size=1200,1000"), server)
+    p.open()
+    p.driver.find_element(By.ID, "fullscreen").click()
+    page_module.wait_for(lambda: p.js("return document.fullscreenElement && "
+                                      "document.fullscreenElement.id") == "window",
+                         what="full screen")
+    time.sleep(0.3)
+    k, _ = device_pixels_per_pixel(p)
+    inner = p.js("return [innerWidth, innerHeight]")
+    caption = p.js("return document.getElementById('caption').offsetHeight")
+    assert k == max(1, min(inner[0] // WIDTH, (inner[1] - caption) // HEIGHT))
+    assert p.js("return document.getElementById('screen').getBoundingClientRect().bottom") \
+        <= inner[1]
+    assert p.focused_id() == "screen"
+    p.keys("\ue00c")  # Esc: full screen ends first, or the program does
+    p.js("document.exitFullscreen && document.fullscreenElement && document.exitFullscreen()")
+
+
+def test_ratio_change_without_resize_is_refitted(page):
+    page.js("window.resizes = 0; addEventListener('resize', () => window.resizes++)")
+    inner = page.js("return [innerWidth, innerHeight]")
+    page.cdp("Emulation.setDeviceMetricsOverride", width=inner[0], height=inner[1],
+             deviceScaleFactor=1.5, mobile=False)
+    page_module.wait_for(lambda: page.js("return devicePixelRatio") == 1.5, what="the new ratio")
+    time.sleep(0.3)
+    k, css = device_pixels_per_pixel(page)
+    assert k == 2 and css >= 1
+    assert page.js("return window.resizes") == 0
+
+
+def test_phone_fits_the_width_and_pans_outside_the_canvas(launch, server, reference_frame):
+    driver = launch()
+    p = page_module.Page(driver, server)
+    p.cdp("Emulation.setDeviceMetricsOverride", width=375, height=667, deviceScaleFactor=3,
+          mobile=True)
+    p.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    p.open()
+    time.sleep(0.3)
+    assert p.js("return document.documentElement.scrollWidth") <= 375
+    right = p.js("return document.getElementById('window').getBoundingClientRect().right")
+    assert right <= 375
+    close = p.js("return document.getElementById('close').getBoundingClientRect().right")
+    assert close <= 375
+    k, _ = device_pixels_per_pixel(p)
+    assert k == 2
+
+    left, top, css_width, _, _ = p.canvas_box()
+    at = lambda x, y: (left + (x + 0.5) * css_width / WIDTH, top + (y + 0.5) * css_width / WIDTH)
+    p.touch("touchStart", [(*at(60, 80), 0)])
+    p.wait_frames(2)
+    p.touch("touchMove", [(*at(250, 200), 0)])
+    p.wait_frames()
+    check_drag_frame(p.pixels(), reference_frame(60, 80, 250, 200), 60, 80, 250, 200)
+    p.touch("touchEnd", [(*at(250, 200), 0)])
+    p.wait_frames()
+    assert p.js("return window.scrollY") == 0
+    # A finger on the text below the window scrolls the page.
+    about = p.js("const r = document.getElementById('about').getBoundingClientRect();"
+                 "return [r.left + 40, Math.min(r.top + 40, innerHeight - 60)]")
+    p.touch("touchStart", [(*about, 0)])
+    for step in range(1, 11):
+        p.touch("touchMove", [(about[0], about[1] - 20 * step, 0)])
+    p.touch("touchEnd", [(about[0], about[1] - 200, 0)])
+    page_module.wait_for(lambda: p.js("return window.scrollY") > 0, what="the page to scroll")
+    assert differences(p.pixels(), reference_frame()) == []
+
+
+def test_offline_reload_and_start_again(launch, web_dir, reference_frame):
+    driver = launch()
+    with serving(web_dir) as url:
+        p = page_module.Page(driver, url)
+        p.open()
+        page_module.wait_for(lambda: p.js("return navigator.serviceWorker.controller !== null"),
+                             what="the service worker in control")
+        page_module.wait_for(lambda: p.js(
+            "return caches.open('skivora-page-v1').then(c => c.keys()).then(k => k.length)") >= 10,
+            what="the page's files cached")
+    # The server is gone: a reload comes from the cache.
+    driver.refresh()
+    p.wait_running()
+    p.wait_frames()
+    assert differences(p.pixels(), reference_frame()) == []
+    p.js("window.sameDocument = true")
+    p.keys("\ue00c")  # Esc
+    assert p.wait_ended()[0] == 0
+    driver.find_element(By.CSS_SELECTOR, "#status button").click()
+    p.wait_running(p.frames() + 3)
+    assert p.exit_code() is None
+    assert p.js("return window.sameDocument") is True  # no reload
+    p.wait_frames()
+    assert differences(p.pixels(), reference_frame()) == []
+    a, b = p.viewport(60, 80), p.viewport(250, 200)
+    p.mouse("mouseMoved", *a)
+    p.mouse("mousePressed", *a, "left", 1)
+    p.wait_frames(2)
+    p.mouse("mouseMoved", *b, "left", 1)
+    p.wait_frames()
+    check_drag_frame(p.pixels(), reference_frame(60, 80, 250, 200), 60, 80, 250, 200)
+
+
+def test_page_explains_itself_outside_the_window(page):
+    about = page.driver.find_element(By.ID, "about")
+    assert page.js("return document.getElementById('window').contains(arguments[0])",
+                   about) is False
+    text = about.text
+    for words in ("left", "button", "Esc", "F9", "F12", "Japanese",
+                  "held down in the window and move the cursor", "pixel", "rounded down"):
+        assert words in text, words
+    links = {a.text: a.get_attribute("href") for a in about.find_elements(By.TAG_NAME, "a")}
+    assert any("LICENSE" in href for href in links.values())
+    assert any("THIRD_PARTY_NOTICES" in href for href in links.values())
+    assert any("source" in name for name in links)
+    description = page.driver.find_element(By.CSS_SELECTOR, 'meta[name="description"]')
+    assert "line" in description.get_attribute("content")
+
+
+def test_favicon_and_manifest_are_ours(page):
+    icon = page.driver.find_element(By.CSS_SELECTOR, 'link[rel="icon"]').get_attribute("href")
+    with urllib.request.urlopen(icon) as answer:
+        assert answer.read() == (ROOT / "packaging" / "icons" / "skivora.svg").read_bytes()
+    href = page.driver.find_element(By.CSS_SELECTOR, 'link[rel="manifest"]').get_attribute("href")
+    with urllib.request.urlopen(href) as answer:
+        manifest = json.load(answer)
+    assert manifest["name"] == "Skivora" and manifest["theme_color"]
+    for icon in manifest["icons"]:
+        with urllib.request.urlopen(urllib.request.urljoin(href, icon["src"])) as answer:
+            assert answer.status == 200
+
+
+def test_frames_reach_the_canvas_once_an_animation_frame(launch, server, reference_frame):
+    driver = launch()
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        window.puts = {inFrame: 0, outside: 0}; window.ticks = 0;
+        let inFrame = false;
+        const raf = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = f => raf(t => { inFrame = true; try { f(t); } finally { inFrame = false; } });
+        const count = t => { window.ticks++; raf(count); };
+        raf(count);
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function () {
+          window.puts[inFrame ? "inFrame" : "outside"]++;
+          return put.apply(this, arguments);
+        };"""})
+    p = page_module.Page(driver, server)
+    p.open()
+    a, b = p.viewport(60, 80), p.viewport(250, 200)
+    p.mouse("mouseMoved", *a)
+    p.mouse("mousePressed", *a, "left", 1)
+    p.wait_frames(2)
+    p.mouse("mouseMoved", *b, "left", 1)
+    start = p.js("return [window.ticks, window.skivora.frames, window.skivora.painted]")
+    time.sleep(1)
+    end = p.js("return [window.ticks, window.skivora.frames, window.skivora.painted]")
+    ticks, frames, painted = (e - s for e, s in zip(end, start))
+    assert p.js("return window.puts.outside") == 0
+    assert p.js("return window.puts.inFrame") > 0
+    assert 0 < painted <= ticks + 1
+    assert frames > 0
+    check_drag_frame(p.pixels(), reference_frame(60, 80, 250, 200), 60, 80, 250, 200)
