@@ -37,7 +37,8 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
     name = web_zip.name[:-len(".zip")]
     with zipfile.ZipFile(web_zip) as archive:
         entries = sorted(archive.namelist())
-    page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "sw.js",
+    page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "window_menu.js",
+            "window_menu.css", "sw.js",
             "manifest.webmanifest", "skivora.svg", "skivora-48.png", "skivora-256.png",
             "skivora.js")
     assert entries == sorted(f"{name}/{f}" for f in
