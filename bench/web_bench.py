@@ -11,6 +11,9 @@ Writes its own section of docs/benchmarks.md, between the web-bench markers,
 leaving the rest of the file as it is.
 
 usage: bench/web_bench.py [--runs N] [--seconds S] [--baseline REV] [--out docs/benchmarks.md]
+                          [--lens]
+--lens: instead, the page dragging with its lens hidden beside the same page
+with it shown, in its own section (between the lens-bench markers).
 Needs build/web (cmake --preset web) and build/linux/skivora (cmake --preset
 linux); builds the baseline commit's page into build/web-baseline-REV and
 the page without the embedded WebAssembly into build/web-separate.
@@ -38,6 +41,7 @@ from desktop.linux import LinuxLauncher  # noqa: E402
 from static_server import serving  # noqa: E402
 
 START, END = "<!-- web-bench:start -->", "<!-- web-bench:end -->"
+LENS_START, LENS_END = "<!-- lens-bench:start -->", "<!-- lens-bench:end -->"
 ANCHOR, CURSOR = (60, 80), (300, 250)
 # Today's page before it painted once an animation frame.
 BASELINE = "300a0b2"
@@ -119,7 +123,9 @@ def measure(sample, seconds):
             (shown1 - shown0) / elapsed)
 
 
-def web_run(url, seconds):
+def web_run(url, seconds, lens=False, seen=None):
+    """The page with its lens hidden (the page itself) or shown; `seen` gets
+    the canvas paints and the lens's draws of them."""
     import page as page_module
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
@@ -137,6 +143,8 @@ def web_run(url, seconds):
     try:
         page = page_module.Page(driver, url)
         page.open()
+        # A page from before the lens has none to hide.
+        page.js("if (window.skivoraLens) skivoraLens.show(arguments[0])", lens)
         time.sleep(2)  # past the browser's own start-up work
 
         def sample():
@@ -148,6 +156,8 @@ def web_run(url, seconds):
         time.sleep(0.5)
         dragging = measure(sample, seconds)
         page.chain().release().perform()
+        if seen is not None:
+            seen.update(page.js("return {paints: skivoraLens.paints, draws: skivoraLens.draws}"))
         return idle, dragging
     finally:
         driver.quit()
@@ -307,11 +317,59 @@ def section(results, single, separate, runs, seconds, baseline):
     return "\n".join(lines) + "\n"
 
 
-def write_section(path, text):
+def lens_section(results, runs, seconds):
+    def cpu(shown):
+        return [r[1][1] for r in results[shown]]
+
+    hidden, shown = statistics.median(cpu(False)), statistics.median(cpu(True))
+    fps = {k: statistics.median(r[1][0] for r in results[k]) for k in (False, True)}
+    on_screen = {k: statistics.median(r[1][3] for r in results[k]) for k in (False, True)}
+    paints = sum(r[2]["paints"] for r in results[True])
+    draws = sum(r[2]["draws"] for r in results[True])
+    return "\n".join([
+        LENS_START,
+        "### The lens",
+        "",
+        f"Written by `bench/web_bench.py --lens` on {datetime.date.today()}: the page dragging "
+        "as above, its lens hidden and shown (at its 8x, following the line's end), "
+        f"{runs} alternating runs of {seconds:g} s each; CPU of every Chromium process, % of "
+        "one core.",
+        "",
+        "| | lens hidden | lens shown | shown / hidden | hidden runs | shown runs |",
+        "|---|---:|---:|---:|---|---|",
+        f"| CPU dragging | {hidden:.3g} | {shown:.3g} | **{shown / hidden:.3g}** | "
+        + " ".join(f"{v:.3g}" for v in cpu(False)) + " | "
+        + " ".join(f"{v:.3g}" for v in cpu(True)) + " |",
+        f"| frames presented per second | {fps[False]:.3g} | {fps[True]:.3g} | | | |",
+        f"| frames on screen per second | {on_screen[False]:.3g} | {on_screen[True]:.3g} | | | |",
+        "",
+        f"With the lens shown it drew {draws} of the {paints} frames the canvas showed.",
+        "",
+        "Reproduce: `bench/web_bench.py --lens [--runs N] [--seconds S]`.",
+        LENS_END,
+    ]) + "\n"
+
+
+def lens_main(args):
+    results = {False: [], True: []}
+    with serving(ROOT / "build" / "web") as url:
+        for run in range(args.runs):
+            for shown in (False, True) if run % 2 == 0 else (True, False):
+                seen = {}
+                idle, dragging = web_run(url, args.seconds, lens=shown, seen=seen)
+                results[shown].append((idle, dragging, seen))
+                print(f"run {run + 1} lens {'shown' if shown else 'hidden'}: dragging "
+                      f"{dragging[0]:.1f} fps {dragging[1]:.2f} %", flush=True)
+    text = lens_section(results, args.runs, args.seconds)
+    write_section(args.out, text, LENS_START, LENS_END)
+    print(text)
+
+
+def write_section(path, text, start=START, end=END):
     old = path.read_text() if path.exists() else ""
-    if START in old and END in old:
-        before, rest = old.split(START, 1)
-        after = rest.split(END, 1)[1].lstrip("\n")
+    if start in old and end in old:
+        before, rest = old.split(start, 1)
+        after = rest.split(end, 1)[1].lstrip("\n")
         new = before + text + after
     else:
         new = old.rstrip("\n") + ("\n\n" if old else "") + text
@@ -325,7 +383,12 @@ def main():
     parser.add_argument("--baseline", default=BASELINE,
                         help=f"the commit whose page to compare with (default {BASELINE})")
     parser.add_argument("--out", type=pathlib.Path, default=ROOT / "docs" / "benchmarks.md")
+    parser.add_argument("--lens", action="store_true",
+                        help="the page with its lens hidden and shown, side by side")
     args = parser.parse_args()
+    if args.lens:
+        lens_main(args)
+        return
 
     web_dir, linux = ROOT / "build" / "web", ROOT / "build" / "linux" / "skivora"
     for needed in (web_dir / "index.html", linux):

@@ -11,6 +11,7 @@
 
 #include "platform/port/host.h"
 #include "platform/port/internal_api.h"
+#include "platform/port/pixel_log.h"
 #include "platform/port/port_state.h"
 #include "platform/port/run_stats.h"
 #include "platform/port/trace.h"
@@ -131,6 +132,9 @@ int ReleaseAcquiredDC(HWND /*hwnd*/, HDC hdc) {
   if (--window->outstanding_dcs == 0) {
     // A frame that repeats the last one painted nothing: the picture is as it was.
     window->canvas.end_frame();
+#if defined(SKIVORA_PIXEL_LOG)
+    pixel_log::FrameEnded(window->visible);
+#endif
     if (window->visible) {
       (void)window->canvas.take_damage();
       host::Present(window->canvas.surface(), window->canvas.surface().changed_areas());
@@ -214,6 +218,10 @@ namespace {
 // Called once per pixel: the trace goes through a tail call of its own, so
 // that the untraced path saves no registers for it.
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+#if defined(SKIVORA_PIXEL_LOG)
+  if (port::pixel_log::recording) [[unlikely]]
+    port::pixel_log::Note(x, y, color);
+#endif
   if (port::trace_sink != nullptr) return port::TracedStorePixel(hdc, x, y, color);
   return port::StorePixel(hdc, x, y, color);
 }

@@ -34,7 +34,11 @@
     surface: null,       // [heap, base, width, height] of the last present
     paintPending: false,
     onFailure: null,     // page: a failure of this glue
-    onDragChange: null   // page: the drag began or ended
+    onDragChange: null,  // page: the drag began or ended
+    onPaint: null,       // page: the canvas now shows the last presented frame
+    // A program point the page plays to the program as the cursor (a
+    // replayed line, host.play), until the pointer is pressed on the canvas.
+    pinned: null
   };
 
   // Device pixels per program pixel, and the canvas's painted origin in
@@ -120,6 +124,7 @@
 
   canvas.addEventListener("pointerdown", guarded("a press", function (e) {
     if (!ours(e)) return;
+    if (host.pinned) unpin();
     host.client = [e.clientX, e.clientY];
     canvas.focus({preventScroll: true});
     host.pointerId = e.pointerId;
@@ -129,7 +134,7 @@
   }));
 
   canvas.addEventListener("pointermove", guarded("a move", function (e) {
-    if (!ours(e)) return;
+    if (!ours(e) || host.pinned) return;
     if (e.button >= 0) {
       host.pointerId = e.pointerId;
       buttonsChanged(e);
@@ -190,6 +195,7 @@
     host.failed = null;
     host.held = 0;
     host.anchor = null;
+    host.pinned = null;
     host.pointerId = null;
     host.captured = false;
     host.damage = [];
@@ -241,7 +247,37 @@
   };
 
   host.cursor = function () {
+    if (host.pinned) return host.pinned.slice();
     return host.client ? programPoint(host.client[0], host.client[1]) : [0, 0];
+  };
+
+  // Plays the left button to the program as if the pointer were at program
+  // point p (kind: 0 down, 1 up, 2 move), and keeps the cursor there; a
+  // press the program reads the cursor for, so p must hold until it has
+  // taken the message. False when no program runs.
+  host.play = function (kind, p) {
+    if (!host.open || !host.run) return false;
+    host.pinned = [p[0], p[1]];
+    if (kind === 0) host.held |= 1;
+    if (kind === 1) host.held &= ~1;
+    var none = {shiftKey: false, ctrlKey: false, altKey: false};
+    host.run["_skv_pointer_event"](kind, 0, p[0], p[1], host.held, modifiers(none));
+    if (kind !== 2) {
+      host.anchor = kind === 0 ? host.pinned.slice() : null;
+      if (host.onDragChange) host.onDragChange(kind === 0);
+    }
+    return true;
+  };
+
+  // Ends what host.play holds: the button comes up where the cursor was
+  // played, and the pointer is the cursor again.
+  function unpin() {
+    var p = host.pinned;
+    if (host.held & 1) host.play(1, p);
+    host.pinned = null;
+  }
+  host.unpin = function () {
+    if (host.pinned) unpin();
   };
 
   // The canvas's place on the page in CSS pixels: the "screen" origin.
@@ -306,6 +342,7 @@
         host.context.putImageData(host.image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
       }
       host.painted++;
+      if (host.onPaint) host.onPaint();
     } catch (error) {
       fail("drawing the frame", error);
     }

@@ -38,8 +38,8 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
     with zipfile.ZipFile(web_zip) as archive:
         entries = sorted(archive.namelist())
     page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "window_menu.js",
-            "window_menu.css", "sw.js",
-            "manifest.webmanifest", "skivora.svg", "skivora-48.png", "skivora-256.png",
+            "window_menu.css", "lens.js", "lens.css", "sw.js", "manifest.webmanifest",
+            "skivora.svg", "skivora-48.png", "skivora-256.png",
             "skivora.js")
     assert entries == sorted(f"{name}/{f}" for f in
                              ("", "LICENSE", "THIRD_PARTY_NOTICES.md") + page)

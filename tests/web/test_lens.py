@@ -1,0 +1,350 @@
+"""The lens beside the page's window: its cells against the canvas, the calls
+it numbers and lists against the closed form of the line, the exports, the
+freeze, lines replayed from the address and typed in, and the window the
+same with the lens shown or hidden."""
+
+import base64
+import time
+
+import pytest
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import page as page_module
+import png_rgb
+from test_page import check_drag_frame, differences, line_pixels, pixels
+
+WIDTH, HEIGHT = page_module.WIDTH, page_module.HEIGHT
+OUTSIDE = (0x8C, 0x8C, 0x8C)  # the lens beyond the client area
+
+# Both canvases read in one task, so between them no frame is painted.
+READ_LENS_AND_SCREEN = """
+function rgb(c) {
+  const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const out = new Uint8Array(c.width * c.height * 3);
+  for (let i = 0, j = 0; i < d.length; i += 4) {
+    out[j++] = d[i]; out[j++] = d[i + 1]; out[j++] = d[i + 2];
+  }
+  let s = "";
+  for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
+  return [c.width, c.height, btoa(s)];
+}
+if (arguments[0]) skivoraLens.freeze(true);
+return [rgb(document.getElementById("lens-box").shadowRoot.getElementById("lens-view")),
+        rgb(document.getElementById("screen")),
+        skivoraLens.view()];
+"""
+
+
+def decode(width, height, data):
+    raw = base64.b64decode(data)
+    return [[tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+
+
+def lens_and_screen(page, freeze=False):
+    lens, screen, view = page.js(READ_LENS_AND_SCREEN, freeze)
+    return decode(*lens), decode(*screen), view
+
+
+def replay(page, x1, y1, x2, y2):
+    """Plays the line through the page's own replay and waits for a frame
+    whose recorded calls run from the first end to the second."""
+    page.js("skivoraLens.replay(arguments[0], arguments[1], arguments[2], arguments[3])",
+            x1, y1, x2, y2)
+    return wait_line(page, x1, y1, x2, y2)
+
+
+def wait_line(page, x1, y1, x2, y2):
+    def drawn():
+        calls = page.js("return skivoraLens.calls()")
+        return calls and calls[0][:2] == [x1, y1] and calls[-1][:2] == [x2, y2] and calls
+    return page_module.wait_for(drawn, what=f"the line ({x1},{y1})-({x2},{y2}) in the lens")
+
+
+def table_rows(page):
+    return page.js("return Array.from(document.getElementById('lens-steps-body').rows,"
+                   " r => Array.from(r.cells, c => Number(c.textContent)))")
+
+
+# Device pixels per program pixel, on a screen of one or two device pixels
+# to a CSS pixel.
+@pytest.mark.parametrize("factor, scale", [(6, None), (24, None), (8, 2)])
+def test_lens_cells_are_the_canvas_pixels(launch, server, factor, scale):
+    page = page_module.Page(launch(device_scale=scale), server)
+    page.open()
+    # The end near the bottom-right corner: the lens shows the line, the
+    # white around it and what lies beyond the client area.
+    page.js("const z = document.getElementById('lens-zoom'); z.value = arguments[0];"
+            "z.dispatchEvent(new Event('change'));", str(factor))
+    replay(page, 250, 200, 390, 372)
+    page.wait_frames(3)
+    lens, screen, view = lens_and_screen(page)
+    assert view["factor"] == factor and view["follow"]
+    ox, oy = view["origin"]
+    across = -(-len(lens) // factor)
+    assert ox <= 390 < ox + across and oy <= 372 < oy + across, "the lens follows the end"
+    seen, wrong = set(), []
+    for cy in range(across):
+        for cx in range(across):
+            x, y = ox + cx, oy + cy
+            want = screen[y][x] if 0 <= x < WIDTH and 0 <= y < HEIGHT else OUTSIDE
+            seen.add(want)
+            # Every device pixel of the cell but its first row and column (the grid).
+            for dy in range(1, factor):
+                for dx in range(1, factor):
+                    px, py = cx * factor + dx, cy * factor + dy
+                    if px < len(lens[0]) and py < len(lens) and lens[py][px] != want:
+                        wrong.append(f"cell ({x},{y}) device ({px},{py}) {lens[py][px]} not {want}")
+    assert wrong[:6] == []
+    line_colour = screen[372][390]
+    assert {line_colour, (255, 255, 255), OUTSIDE} <= seen and line_colour != (255, 255, 255)
+
+
+def octant_lines():
+    centre = (200, 190)
+    steps = [(90, 35), (35, 90), (-35, 90), (-90, 35), (-90, -35), (-35, -90), (35, -90), (90, -35)]
+    lines = [(centre[0], centre[1], centre[0] + dx, centre[1] + dy) for dx, dy in steps]
+    return lines + [
+        (20, 300, 380, 290),     # shallow across the window
+        (150, 40, 160, 370),     # steep
+        (100, 100, 160, 160),    # a diagonal: y is the long direction on a tie
+        (120, 250, 120, 250),    # a single point
+        (-25, -40, 300, 420),    # both ends outside, one negative
+        (380, 60, 520, -70),     # beyond the right edge and above the top
+    ]
+
+
+def test_calls_list_and_csv_are_the_closed_form(page):
+    problems = []
+    for x1, y1, x2, y2 in octant_lines():
+        replay(page, x1, y1, x2, y2)
+        calls, csv, rows, count = page.js(
+            "skivoraLens.freeze(true);"
+            "return [skivoraLens.calls(), skivoraLens.csv(),"
+            " Array.from(document.getElementById('lens-steps-body').rows,"
+            "   r => Array.from(r.cells, c => Number(c.textContent))),"
+            " document.getElementById('lens-count').textContent];")
+        expected = pixels.closed_form_line(x1, y1, x2, y2)
+        case = f"({x1},{y1})-({x2},{y2})"
+        if [c[:2] for c in calls] != [list(p) for p in expected]:
+            problems.append(f"{case}: calls {calls[:4]}... not {expected[:4]}...")
+        if rows != [[k, x, y] for k, (x, y) in enumerate(expected)]:
+            problems.append(f"{case}: the list {rows[:3]}... not the closed form")
+        lines = csv.strip().split("\n")
+        colour = calls[0][2]
+        want_colour = "#%02x%02x%02x" % (colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF)
+        if lines[0] != "k,x,y,colour" or lines[1:] != [
+                f"{k},{x},{y},{want_colour}" for k, (x, y) in enumerate(expected)]:
+            problems.append(f"{case}: CSV {lines[:3]}... not the closed form in {want_colour}")
+        n = max(abs(x2 - x1), abs(y2 - y1))
+        if f"= {n + 1} pixel" not in count or f"made {n + 1} SetPixel call" not in count:
+            problems.append(f"{case}: the count says {count!r}")
+        page.js("skivoraLens.freeze(false)")
+    assert problems == []
+
+
+def test_csv_colour_is_the_frozen_canvas_colour(page):
+    x1, y1, x2, y2 = 30, 120, 330, 200
+    replay(page, x1, y1, x2, y2)
+    page.wait_frames(2)
+    _, screen, _ = lens_and_screen(page, freeze=True)
+    rows = [line.split(",") for line in page.js("return skivoraLens.csv()").strip().split("\n")[1:]]
+    shown = line_pixels(x1, y1, x2, y2)
+    colours = {screen[int(y)][int(x)] for _, x, y, _ in rows if (int(x), int(y)) in shown}
+    assert colours == {tuple(int(rows[0][3][i:i + 2], 16) for i in (1, 3, 5))}
+
+
+def test_png_export_is_the_frozen_canvas(page, tmp_path):
+    replay(page, 40, 300, 350, 70)
+    page.wait_frames(2)
+    _, screen, _ = lens_and_screen(page, freeze=True)
+    data = page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "skivoraLens.png().then(b => b.arrayBuffer()).then(a => {"
+        "  const u = new Uint8Array(a); let s = '';"
+        "  for (let i = 0; i < u.length; i += 8192) s += String.fromCharCode.apply(null, u.subarray(i, i + 8192));"
+        "  done(btoa(s)); });")
+    path = tmp_path / "frame.png"
+    path.write_bytes(base64.b64decode(data))
+    picture = png_rgb.read(path)
+    assert len(picture) == HEIGHT and len(picture[0]) == WIDTH
+    assert differences(picture, screen) == []
+    assert picture[300][40] != (255, 255, 255)
+
+
+def test_freeze_holds_while_the_program_runs_on(page):
+    replay(page, 60, 90, 300, 260)
+    # F is the page's key: the program does not end on it.
+    page.keys("f")
+    assert page.js("return document.getElementById('lens-freeze').getAttribute('aria-pressed')") \
+        == "true"
+    lens_before, screen_before, _ = lens_and_screen(page)
+    rows_before = table_rows(page)
+    frames = page.frames()
+    # The program draws on, to another end, for a second.
+    page.js("Module.skivoraHost.play(2, [200, 330])")
+    time.sleep(1)
+    lens_after, screen_after, _ = lens_and_screen(page)
+    assert page.frames() >= frames + 50, "the program kept presenting frames"
+    assert page.exit_code() is None
+    assert screen_after != screen_before
+    assert lens_after == lens_before
+    assert table_rows(page) == rows_before
+    assert page.js("return skivoraLens.calls()")[-1][:2] == [300, 260]
+    page.keys("f")
+    wait_line(page, 60, 90, 200, 330)
+
+
+def test_replay_by_address_typed_and_linked(launch, server, reference_frame):
+    p = page_module.Page(launch(), server)
+    # The second with its moving end off the window to the left, as a drag
+    # under capture takes it.
+    lines = [(50, 70, 340, 310), (260, 100, -30, 200), (300, 40, 120, 360)]
+    x1, y1, x2, y2 = lines[0]
+    p.open(server + "index.html#line=%d,%d,%d,%d" % lines[0])
+    wait_line(p, *lines[0])
+    p.wait_frames(2)
+    check_drag_frame(p.pixels(), reference_frame(*lines[0]), *lines[0])
+
+    # A new address on the same page.
+    p.js("location.hash = arguments[0]", "#line=%d,%d,%d,%d" % lines[1])
+    wait_line(p, *lines[1])
+    p.wait_frames(2)
+    check_drag_frame(p.pixels(), reference_frame(*lines[1]), *lines[1])
+
+    # Typed in, then the link the page gives reproduces it in a fresh page.
+    for name, value in zip(("x1", "y1", "x2", "y2"), lines[2]):
+        field = p.driver.find_element(By.ID, "lens-" + name)
+        field.clear()
+        field.send_keys(str(value))
+    field.send_keys(Keys.ENTER)
+    wait_line(p, *lines[2])
+    p.wait_frames(2)
+    check_drag_frame(p.pixels(), reference_frame(*lines[2]), *lines[2])
+    p.driver.find_element(By.ID, "lens-copy").click()
+    link = p.driver.find_element(By.ID, "lens-link").get_attribute("value")
+    assert link == server + "index.html#line=%d,%d,%d,%d" % lines[2]
+    again = page_module.Page(launch(), server)
+    again.open(link)
+    wait_line(again, *lines[2])
+    again.wait_frames(2)
+    check_drag_frame(again.pixels(), reference_frame(*lines[2]), *lines[2])
+
+
+def test_window_is_the_same_with_the_lens_shown_or_hidden(page, reference_frame):
+    line = (70, 60, 330, 290)
+    box = "const r = document.getElementById('window').getBoundingClientRect();" \
+          "return [r.left, r.top, r.width, r.height];"
+    pictures, boxes = [], []
+    for shown in (True, False, True):
+        page.js("skivoraLens.show(arguments[0])", shown)
+        page.js("Module.skivoraHost.unpin()")
+        page.wait_frames(2)
+        page.js("Module.skivoraHost.play(0, [70, 60])")
+        page.wait_frames(2)
+        page.js("Module.skivoraHost.play(2, [330, 290])")
+        page.wait_frames(3)
+        picture = page.pixels()
+        check_drag_frame(picture, reference_frame(*line), *line)
+        pictures.append(picture)
+        boxes.append(page.js(box))
+    skip = line_pixels(*line)
+    assert differences(pictures[0], pictures[1], skip=skip) == []
+    assert differences(pictures[2], pictures[1], skip=skip) == []
+    assert boxes[0] == boxes[1] == boxes[2]
+
+
+def test_lens_choice_is_remembered_and_a_narrow_page_starts_without_it(launch, server):
+    p = page_module.Page(launch(), server)
+    p.open()
+    toggle = p.driver.find_element(By.ID, "lens-toggle")
+    lens = p.driver.find_element(By.ID, "lens")
+    assert lens.is_displayed() and toggle.get_attribute("aria-expanded") == "true"
+    toggle.click()
+    assert not lens.is_displayed() and toggle.get_attribute("aria-expanded") == "false"
+    assert p.js("return skivoraLens.recording") is False
+    p.open()
+    assert not p.driver.find_element(By.ID, "lens").is_displayed()
+
+    narrow = page_module.Page(launch("--window-size=375,667"), server)
+    narrow.open()
+    toggle = narrow.driver.find_element(By.ID, "lens-toggle")
+    assert not narrow.driver.find_element(By.ID, "lens").is_displayed()
+    toggle.send_keys(Keys.ENTER)
+    assert narrow.driver.find_element(By.ID, "lens").is_displayed()
+    # The program idles and the canvas is not painted again: the lens still
+    # takes the frame it shows.
+    page_module.wait_for(lambda: narrow.driver.find_element(By.ID, "lens-count").text
+                         .startswith("No line in this frame"), what="the idle frame in the lens")
+    # Below the window there.
+    window_bottom, lens_top = narrow.js(
+        "return [document.getElementById('window').getBoundingClientRect().bottom,"
+        " document.getElementById('lens').getBoundingClientRect().top]")
+    assert lens_top >= window_bottom
+
+
+def test_lens_and_list_answer_the_keyboard(page):
+    replay(page, 100, 100, 220, 150)
+    page.js("skivoraLens.freeze(true)")
+    view = page.js("return document.getElementById('lens-box').shadowRoot"
+                   ".getElementById('lens-view')")
+    view.send_keys(Keys.ARROW_RIGHT)
+    state = page.js("return skivoraLens.view()")
+    assert not state["follow"]
+    origin = state["origin"]
+    view.send_keys(Keys.SHIFT + Keys.ARROW_DOWN)
+    assert page.js("return skivoraLens.view()")["origin"] == [origin[0], origin[1] + 10]
+    view.send_keys("+")
+    assert page.js("return skivoraLens.view()")["factor"] == 12
+    view.send_keys(Keys.HOME)
+    assert page.js("return skivoraLens.view()")["follow"]
+
+    # The list's first row is in the tab order; the arrows move down it.
+    first = page.driver.find_element(By.CSS_SELECTOR, "#lens-steps-body tr")
+    assert first.get_attribute("tabindex") == "0"
+    first.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+    rule = page.driver.find_element(By.ID, "lens-rule").text
+    # k = 2 of a line with n = 120, m = 50: y = 100 + floor(2 * 50 / 120) = 100.
+    assert rule.startswith("k = 2: x is the long direction (n = |\u0394x| = 120, m = |\u0394y| = 50)")
+    assert "\u230A2 \u00B7 50 / 120\u230B" in rule and rule.endswith("= 100.")
+    assert page.driver.switch_to.active_element.get_attribute("aria-selected") == "true"
+    names = page.js("return [arguments[0].getAttribute('aria-label'),"
+                    " document.querySelector('#lens-steps caption').textContent,"
+                    " document.getElementById('lens-freeze').textContent]", view)
+    assert all(names)
+
+
+def test_a_click_on_a_numbered_pixel_selects_its_row(page):
+    replay(page, 100, 100, 220, 150)
+    page.js("skivoraLens.freeze(true)")
+    k = 117  # (217, 149), within the lens that follows the end
+    x, y = page.js(
+        "const v = document.getElementById('lens-box').shadowRoot.getElementById('lens-view');"
+        "v.scrollIntoView({block: 'center'});"
+        "const r = v.getBoundingClientRect(), s = skivoraLens.view();"
+        "const c = skivoraLens.calls()[arguments[0]], f = s.factor / devicePixelRatio;"
+        "return [Math.floor(r.left + (c[0] - s.origin[0] + 0.5) * f),"
+        "        Math.floor(r.top + (c[1] - s.origin[1] + 0.5) * f)];", k)
+    page.chain().move_viewport(x, y).press().release().perform()
+    selected = page.js("return Array.from(document.getElementById('lens-steps-body').rows)"
+                       ".findIndex(r => r.getAttribute('aria-selected') === 'true')")
+    assert selected == k
+    assert page.driver.find_element(By.ID, "lens-rule").text.startswith(f"k = {k}: ")
+
+
+def test_save_buttons_download_the_frozen_frame(page, tmp_path):
+    page.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                {"behavior": "allow", "downloadPath": str(tmp_path)})
+    line = (30, 330, 360, 60)
+    replay(page, *line)
+    page.wait_frames(2)
+    _, screen, _ = lens_and_screen(page, freeze=True)
+    csv = page.js("return skivoraLens.csv()")
+    for button in ("lens-png", "lens-csv"):
+        page.js("arguments[0].click()", page.driver.find_element(By.ID, button))
+    name = "skivora-line-%d_%d_%d_%d" % line
+    png, text = tmp_path / (name + ".png"), tmp_path / (name + ".csv")
+    page_module.wait_for(lambda: png.is_file() and text.is_file(), what="both downloads")
+    page_module.wait_for(lambda: text.read_text() == csv and png_rgb.read(png) == screen,
+                         what="the downloads to be the frozen frame")
