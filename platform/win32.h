@@ -23,8 +23,22 @@
 //      WM_NCCREATE, WM_CREATE, WM_SHOWWINDOW, WM_PAINT, WM_ERASEBKGND,
 //      WM_DESTROY and WM_NCDESTROY sent in Windows' order; DestroyWindow.
 //  [x] DefWindowProcA: WM_CLOSE destroys the window, WM_PAINT erases with the
-//      class brush (stock brushes only), Alt+F4 (WM_SYSKEYDOWN) posts and
-//      WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE, everything else returns 0.
+//      class brush (stock brushes only); Alt+F4 posts WM_SYSCOMMAND SC_CLOSE;
+//      an Alt, right Alt or F10 tap sends SC_KEYMENU with no character (no
+//      menu bar follows); Shift+F10 sends WM_CONTEXTMENU first; WM_SYSCHAR
+//      sends SC_KEYMENU with the character (not for Tab or Esc).
+//  [x] The window menu (SC_KEYMENU ' ', SC_MOUSEMENU) as a modal loop, with
+//      WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT,
+//      WM_UNINITMENUPOPUP, WM_CAPTURECHANGED and WM_EXITMENULOOP as Wine
+//      sends them: the first Esc closes the popup, the second the menu; Alt
+//      leaves it; Enter or an item's letter chooses; Up and Down move. Any
+//      other letter with Alt asks WM_MENUCHAR and leaves at once. Restore,
+//      Move, Size, Minimize and Maximize are greyed (Wine enables Move: the
+//      port moves no window), Close is the bold default and posts SC_CLOSE.
+//      The page draws it on its caption. Where a window manager draws the
+//      caption (X11), its own window menu is the system menu: the port's
+//      loop still takes the keys (Alt+Space, Esc, Esc), with nothing drawn.
+//      Everything else returns 0.
 //  [x] PeekMessageA with filters and PM_REMOVE, the quit message last of all;
 //      a WM_MOUSEMOVE replaces one still last in the queue, as Windows
 //      coalesces moves; button, key and close input from the host;
@@ -32,24 +46,39 @@
 //  [x] Keys as WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP where
 //      Windows makes them (a key with Alt held and no Ctrl, F10, Alt itself),
 //      with the repeat count, scan code and the extended, context,
-//      previous-state and transition bits in lParam.
+//      previous-state and transition bits in lParam, the two keys of Ctrl
+//      and of Alt each on its own (the two Shift keys share the
+//      previous-state bit, as under Wine).
+//  [x] TranslateMessage posts WM_CHAR, WM_SYSCHAR (and WM_DEADCHAR,
+//      WM_SYSDEADCHAR) for a key press, in code page 932, a double-byte
+//      character as two messages; the character is the host's, or for
+//      letters, Space, Enter, Esc, Backspace and Tab the key's own; Ctrl
+//      makes the control characters Wine makes. TRUE for every key message.
 //  [x] GetCursorPos live from the host, ScreenToClient, SetCapture,
 //      ReleaseCapture, GetCapture, WM_CAPTURECHANGED when the capture goes.
 //  [x] GetDC / ReleaseDC from a pool of 8; the frame reaches the screen when
-//      the window's last DC is released. SetPixel and GetPixel clipped to the
-//      client area; TextOutA in code page 932 with a compiled-in Unifont
-//      system font, black on opaque white; GetStockObject's six brushes.
+//      the window's last DC is released (ReleaseDC takes the DC's own window,
+//      whatever window it is given, none included, as Wine does). SetPixel
+//      and GetPixel clipped to the client area; SetPixel takes a palette
+//      index (0x01 in the high byte) from the default palette and a
+//      colour-table index (0x10FF) as black, and ignores the other high-byte
+//      bits, as Wine does; TextOutA in code page 932 with a compiled-in
+//      Unifont system font, black on opaque white, TRUE for no text;
+//      GetStockObject's six brushes. BitBlt with a negative extent fills
+//      the mirrored rectangle from the start pixel.
 //  [x] wsprintfA: %d %i %u %x %X %c %s with flags - 0 #, width, precision,
 //      h and l; at most 1024 bytes out. lstrlenA. Sleep through the host.
 //  [x] LoadCursorA(IDC_ARROW) and LoadIconA(IDI_APPLICATION, IDI_WINLOGO) as
 //      stock handles; the host draws its own pointer and icon.
 // Not implemented:
-//  [ ] TranslateMessage makes no WM_CHAR (nothing here reads characters).
 //  [ ] BitBlt supports WHITENESS and BLACKNESS only: no source DC, no brush.
 //  [ ] More than one window, child windows, window placement, moving,
 //      resizing, z-order, focus, WM_SIZE, WM_MOVE, invalid regions and
 //      InvalidateRect; WM_PAINT comes only from UpdateWindow after showing.
-//  [ ] The mouse wheel, double clicks, timers.
+//  [ ] The mouse wheel, double clicks, timers; menus other than the window
+//      menu; the window menu's commands other than Close (their items are
+//      greyed); SetPixel on a window outside the client area (Wine draws on
+//      the frame and returns the colour, here it is CLR_INVALID).
 //  [ ] Fonts other than the system font, text colours, SetBkMode, pens,
 //      lines and shapes, bitmaps, memory DCs.
 //  [ ] Threads: everything belongs to the one thread that calls it.
@@ -148,13 +177,24 @@ struct WNDCLASSA {
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
+#define WM_CONTEXTMENU 0x007B
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
+#define WM_NCLBUTTONDOWN 0x00A1
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_DEADCHAR 0x0103
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
+#define WM_SYSDEADCHAR 0x0107
 #define WM_SYSCOMMAND 0x0112
+#define WM_INITMENU 0x0116
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MENUSELECT 0x011F
+#define WM_MENUCHAR 0x0120
+#define WM_UNINITMENUPOPUP 0x0125
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -162,11 +202,30 @@ struct WNDCLASSA {
 #define WM_RBUTTONUP 0x0205
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
+#define WM_ENTERMENULOOP 0x0211
+#define WM_EXITMENULOOP 0x0212
 #define WM_CAPTURECHANGED 0x0215
 #define WM_USER 0x0400
 
 // WM_SYSCOMMAND commands.
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+
+// Menu item flags, as WM_MENUSELECT reports them, and the hit-test code of
+// the caption's icon.
+#define MF_GRAYED 0x0001
+#define MF_POPUP 0x0010
+#define MF_HILITE 0x0080
+#define MF_DEFAULT 0x1000
+#define MF_SYSMENU 0x2000
+#define MF_MOUSESELECT 0x8000
+#define HTSYSMENU 3
 
 // Mouse key state flags in WPARAM.
 #define MK_LBUTTON 0x0001
@@ -220,6 +279,12 @@ struct WNDCLASSA {
 #define VK_F24 0x87
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
 #define VK_OEM_1 0xBA
 #define VK_OEM_PLUS 0xBB
 #define VK_OEM_COMMA 0xBC

@@ -37,10 +37,12 @@ std::vector<std::string> Kept(std::span<const port::TracedCall> calls,
 }
 
 ::testing::AssertionResult Compare(const char* context, std::span<const std::string> seen,
-                                   const std::vector<std::string>& expected) {
+                                   const std::vector<std::string>& expected,
+                                   const char* entries = "calls", const char* made = "made") {
   if (std::ranges::equal(seen, expected)) return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure();
-  failure << context << ": " << expected.size() << " calls expected, " << seen.size() << " made\n";
+  failure << context << ": " << expected.size() << " " << entries << " expected, " << seen.size()
+          << " " << made << "\n";
   const std::size_t rows = std::max(seen.size(), expected.size());
   for (std::size_t i = 0; i < rows; ++i) {
     const std::string* want = i < expected.size() ? &expected[i] : nullptr;
@@ -90,6 +92,11 @@ std::string IgnoreCalls(std::string_view name) {
   auto failure = Compare(context, std::span(seen).subspan(best_at, end - best_at), want.calls);
   return failure << "(not found whole in the trace of " << seen.size()
                  << " calls; shown where it matches longest, from call " << best_at << ")\n";
+}
+
+::testing::AssertionResult EntriesAre(const char* context, const std::vector<std::string>& actual,
+                                      const std::vector<std::string>& expected) {
+  return Compare(context, actual, expected, "entries", "seen");
 }
 
 std::vector<std::string> TraceLines(std::span<const port::TracedCall> calls) {

@@ -33,5 +33,10 @@ std::string IgnoreCalls(std::string_view name);
 ::testing::AssertionResult RunAppears(const char* context, std::span<const port::TracedCall> trace,
                                       const CallSequence& expected);
 
+// The same comparison for any run of entries printed one to a line (messages,
+// say), the differences marked entry by entry.
+::testing::AssertionResult EntriesAre(const char* context, const std::vector<std::string>& actual,
+                                      const std::vector<std::string>& expected);
+
 // The calls as the trace prints them, for matchers that look for one line.
 std::vector<std::string> TraceLines(std::span<const port::TracedCall> calls);

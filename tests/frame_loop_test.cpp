@@ -403,6 +403,94 @@ TEST_F(FrameLoopTest, PlainXRightAfterAltXEnds) {
               ::testing::Contains("DefWindowProcA(WM_SYSKEYDOWN)"));
 }
 
+// Alt+Space opens the window menu modally, as under Wine: the menu takes the
+// next two Esc presses (the popup, then the menu), the third ends the
+// program; C in the menu chooses Close, which closes the window.
+TEST_F(FrameLoopTest, WindowMenuTakesTwoEscPressesAndCloses) {
+  const auto alt_space = [] {
+    virtual_desktop::KeyDown(15, VK_MENU);
+    virtual_desktop::Key(15, VK_SPACE);
+    virtual_desktop::KeyUp(15, VK_MENU);
+  };
+  alt_space();
+  for (const std::uint32_t at : {30u, 40u, 50u}) virtual_desktop::Key(at, VK_ESCAPE);
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 50u);
+  EXPECT_TRUE(virtual_desktop::WindowOpen());
+  EXPECT_FALSE(virtual_desktop::TimedOut());
+
+  Restart({});
+  alt_space();
+  virtual_desktop::Key(30, 'C');
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 30u);
+  EXPECT_FALSE(virtual_desktop::WindowOpen());
+}
+
+// Where the host draws the caption (the page), the window menu opens on a
+// click on the caption's icon with no item lit, shows Close alone enabled
+// and bold, keeps open on a click on a greyed item, and ends the program
+// through the close command on a click on Close; a click beside it, on the
+// icon again or on the close box closes it.
+TEST_F(FrameLoopTest, WindowMenuByThePointer) {
+  virtual_desktop::ClickWindowIcon(15);
+  virtual_desktop::Call(30, [] {
+    const auto& menu = virtual_desktop::WindowMenu();
+    EXPECT_TRUE(menu.open);
+    EXPECT_EQ(menu.highlighted, -1);
+    ASSERT_EQ(menu.items.size(), 7u);
+    for (const auto& item : menu.items) {
+      SCOPED_TRACE(item.label);
+      const bool close = item.command == SC_CLOSE;
+      EXPECT_EQ(item.greyed, !close && item.command != 0);
+      EXPECT_EQ(item.default_item, close);
+    }
+    EXPECT_STREQ(menu.items.back().label, "&Close");
+    EXPECT_STREQ(menu.items.back().shortcut, "Alt+F4");
+  });
+  virtual_desktop::ClickMenuItem(40, SC_MOVE);  // greyed: nothing
+  virtual_desktop::Call(50, [] { EXPECT_TRUE(virtual_desktop::WindowMenu().open); });
+  virtual_desktop::ClickMenuItem(60, SC_CLOSE);
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 60u);
+  EXPECT_FALSE(virtual_desktop::WindowOpen());
+  EXPECT_FALSE(virtual_desktop::WindowMenu().open);
+  EXPECT_THAT(TraceLines(virtual_desktop::Trace()),
+              ::testing::Contains("DispatchMessageA(WM_SYSCOMMAND)"));
+
+  const struct {
+    const char* name;
+    void (*closing)(std::uint32_t at);
+  } closings[] = {
+      {"beside the menu", [](std::uint32_t at) { virtual_desktop::ClickMenuItem(at, 0); }},
+      {"the icon again", [](std::uint32_t at) { virtual_desktop::ClickWindowIcon(at); }},
+      {"Esc, Esc",
+       [](std::uint32_t at) {
+         virtual_desktop::Key(at, VK_ESCAPE);
+         virtual_desktop::Key(at + 10, VK_ESCAPE);
+       }},
+  };
+  for (const auto& closing : closings) {
+    SCOPED_TRACE(closing.name);
+    Restart({});
+    virtual_desktop::ClickWindowIcon(15);
+    closing.closing(30);
+    // Closed: the next Esc is the program's again.
+    virtual_desktop::Key(100, VK_ESCAPE);
+    EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+    EXPECT_EQ(virtual_desktop::Now(), 100u);
+    EXPECT_FALSE(virtual_desktop::WindowMenu().open);
+  }
+
+  // The close box leaves the menu and closes.
+  Restart({});
+  virtual_desktop::ClickWindowIcon(15);
+  virtual_desktop::CloseBox(30);
+  EXPECT_EQ(virtual_desktop::RunProgram(), 0);
+  EXPECT_EQ(virtual_desktop::Now(), 30u);
+  EXPECT_FALSE(virtual_desktop::WindowOpen());
+}
+
 TEST_F(FrameLoopTest, HeldKeyRepeatsAsKeyDown) {
   // A key that is not a quit key, held: its repeats reach the program as
   // WM_KEYDOWN, and the quit key's first press still ends it.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/call_sequence.h"
@@ -163,6 +164,53 @@ TEST_F(MessageQueueTest, OtherSystemKeysDoNothingInDefaultProcessing) {
     EXPECT_TRUE(DispatchAll().empty());
   }
   EXPECT_TRUE(virtual_desktop::WindowOpen());
+}
+
+// TranslateMessage beyond what a US layout types (the measured cases are in
+// win32_orders_test.cpp): the host's character goes out in code page 932, a
+// double-byte one as lead and trail byte, one the code page lacks as '?', a
+// dead key's accent as a dead character.
+TEST_F(MessageQueueTest, CharactersGoOutInCodePage932AndDeadKeysAsDeadCharacters) {
+  using Char = std::pair<UINT, WPARAM>;
+  const struct {
+    const char* name;
+    unsigned key;
+    char32_t character;
+    bool dead;
+    bool alt;
+    std::vector<Char> expected;
+  } cases[] = {
+      {"half-width katakana, one byte", 'A', U'\uFF71', false, false, {{WM_CHAR, 0xB1}}},
+      {"hiragana, lead byte first",
+       'A',
+       U'\u3042',
+       false,
+       false,
+       {{WM_CHAR, 0x82}, {WM_CHAR, 0xA0}}},
+      {"not in the code page", 'A', U'\u00E9', false, false, {{WM_CHAR, '?'}}},
+      {"the host's letter before the key's own", 'A', U'q', false, false, {{WM_CHAR, 'q'}}},
+      {"a dead key", VK_OEM_6, U'^', true, false, {{WM_DEADCHAR, '^'}}},
+      {"a dead key with Alt", VK_OEM_6, U'^', true, true, {{WM_SYSDEADCHAR, '^'}}},
+      {"with Alt", 'A', U'\uFF71', false, true, {{WM_SYSCHAR, 0xB1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart({});
+    hwnd_ = OpenShownWindow("queue", DefWindowProcA);
+    ASSERT_NE(hwnd_, nullptr);
+    if (c.alt) virtual_desktop::KeyDown(0, VK_MENU, {0x38});
+    virtual_desktop::KeyDown(0, c.key, {0x1E, false, c.character, c.dead});
+    std::vector<Char> got;
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message >= WM_CHAR && msg.message <= WM_SYSDEADCHAR && msg.message != WM_SYSKEYDOWN &&
+          msg.message != WM_SYSKEYUP) {
+        got.emplace_back(msg.message, msg.wParam);
+      }
+      EXPECT_TRUE(TranslateMessage(&msg));
+    }
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // port on the virtual desktop, so that the two cannot drift apart.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/win32.h"
@@ -19,10 +23,16 @@ struct Step {
   bool extended = false;
   int x = 0;  // client point of a move
   int y = 0;
+  // What the key types, as a host with a layout says it to our port (Wine
+  // asks its own layout, US here); 0 where the key's code says it already.
+  char32_t character = 0;
 };
 
 inline Step Down(unsigned vk, unsigned scan, bool extended = false) {
   return {Do::KeyDown, vk, scan, extended};
+}
+inline Step Typing(unsigned vk, unsigned scan, char32_t character) {
+  return {Do::KeyDown, vk, scan, false, 0, 0, character};
 }
 inline Step Up(unsigned vk, unsigned scan, bool extended = false) {
   return {Do::KeyUp, vk, scan, extended};
@@ -70,6 +80,16 @@ constexpr unsigned kScanShift = 0x2A;
 constexpr unsigned kScanCtrl = 0x1D;
 constexpr unsigned kScanAlt = 0x38;
 constexpr unsigned kScanLeft = 0x4B;
+constexpr unsigned kScanRightShift = 0x36;
+constexpr unsigned kScanC = 0x2E;
+constexpr unsigned kScanR = 0x13;
+constexpr unsigned kScanQ = 0x10;
+constexpr unsigned kScanSpace = 0x39;
+constexpr unsigned kScanEnter = 0x1C;
+constexpr unsigned kScanBack = 0x0E;
+constexpr unsigned kScanTab = 0x0F;
+constexpr unsigned kScan1 = 0x02;
+constexpr unsigned kScanBracket = 0x1A;
 
 inline LPARAM Point(int x, int y) {
   return static_cast<LPARAM>(MAKELONG(x, y));
@@ -232,6 +252,496 @@ inline std::vector<Case> KeyCases() {
       {"an extended key",
        {Down(VK_LEFT, kScanLeft, true), Up(VK_LEFT, kScanLeft, true)},
        {{WM_KEYDOWN, VK_LEFT, L(0x014B0001)}, {WM_KEYUP, VK_LEFT, L(0xC14B0001)}}},
+      // The two keys of a modifier pair are two keys: the previous-state bit
+      // is each one's own, and the modifier is held while either is.
+      {"right Alt pressed and left Alt released while the other is held",
+       {Down(VK_MENU, kScanAlt), Down(VK_MENU, kScanAlt, true), Up(VK_MENU, kScanAlt),
+        Down('X', kScanX), Up('X', kScanX), Up(VK_MENU, kScanAlt, true)},
+       {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_SYSKEYDOWN, VK_MENU, L(0x21380001)},
+        {WM_SYSKEYUP, VK_MENU, L(0xE0380001)},
+        {WM_SYSKEYDOWN, 'X', L(0x202D0001)},
+        {WM_SYSKEYUP, 'X', L(0xE02D0001)},
+        {WM_KEYUP, VK_MENU, L(0xC1380001)}}},
+      {"right Ctrl pressed while left Ctrl is held, then Alt+X after left Ctrl",
+       {Down(VK_CONTROL, kScanCtrl), Down(VK_CONTROL, kScanCtrl, true), Up(VK_CONTROL, kScanCtrl),
+        Down(VK_MENU, kScanAlt), Down('X', kScanX), Up('X', kScanX), Up(VK_MENU, kScanAlt),
+        Up(VK_CONTROL, kScanCtrl, true)},
+       {{WM_KEYDOWN, VK_CONTROL, L(0x001D0001)},
+        {WM_KEYDOWN, VK_CONTROL, L(0x011D0001)},
+        {WM_KEYUP, VK_CONTROL, L(0xC01D0001)},
+        {WM_KEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_KEYDOWN, 'X', L(0x202D0001)},
+        {WM_KEYUP, 'X', L(0xE02D0001)},
+        {WM_KEYUP, VK_MENU, L(0xC0380001)},
+        {WM_KEYUP, VK_CONTROL, L(0xC11D0001)}}},
+      // The Shift keys share their previous-state bit, unlike Ctrl and Alt.
+      // Wine tells them apart by their codes (a host sends our port VK_SHIFT
+      // with the key's scan code).
+      {"right Shift pressed while left Shift is held",
+       {Down(VK_LSHIFT, kScanShift), Down(VK_RSHIFT, kScanRightShift), Up(VK_LSHIFT, kScanShift),
+        Up(VK_RSHIFT, kScanRightShift)},
+       {{WM_KEYDOWN, VK_SHIFT, L(0x002A0001)},
+        {WM_KEYDOWN, VK_SHIFT, L(0x40360001)},
+        {WM_KEYUP, VK_SHIFT, L(0xC02A0001)},
+        {WM_KEYUP, VK_SHIFT, L(0xC0360001)}}},
+  };
+}
+
+// What the window procedure receives when the input is read as the program
+// reads it (PeekMessageA, TranslateMessage, DispatchMessageA) and the
+// procedure leaves everything to DefWindowProcA: the keys, their characters,
+// the window menu and the commands, with `sent` set for what came in while
+// another message was being handled rather than from the queue.
+struct Received {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool sent = false;
+};
+
+inline Received Sent(UINT message, WPARAM wParam, LPARAM lParam) {
+  return {message, wParam, lParam, true};
+}
+
+struct HandledCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<Received> expected;
+};
+
+// The messages a handled case follows; the rest (painting, cursor shapes,
+// activation) differ between window systems and are not the keyboard's.
+inline bool Followed(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_SYSDEADCHAR:
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU:
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+    case WM_UNINITMENUPOPUP:
+    case WM_MENUSELECT:
+    case WM_MENUCHAR:
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+    case WM_CAPTURECHANGED:
+    case WM_CLOSE:
+    case WM_DESTROY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Stand-ins in an expected entry: a menu handle (any non-null one), and the
+// window the case runs in.
+constexpr LPARAM kMenu = 1;
+constexpr LPARAM kWindow = 2;
+
+// A received message as the tables write it: handles as the stand-ins, the
+// values 32 bits wide, the position a chosen menu item posts with its
+// command left out.
+inline Received AsWritten(Received r, HWND window) {
+  const auto handle = [window](LONG_PTR value) -> LONG_PTR {
+    // The stand-ins themselves are never real handles.
+    if (value == 0 || value == kMenu || value == kWindow) return value;
+    return value == reinterpret_cast<LONG_PTR>(window) ? kWindow : kMenu;
+  };
+  switch (r.message) {
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+    case WM_UNINITMENUPOPUP:
+    case WM_CONTEXTMENU:
+      r.wParam = static_cast<WPARAM>(handle(static_cast<LONG_PTR>(r.wParam)));
+      break;
+    case WM_MENUSELECT:
+    case WM_MENUCHAR:
+      r.lParam = handle(r.lParam);
+      break;
+    case WM_SYSCOMMAND:
+      if ((r.wParam & 0xFFF0) != SC_KEYMENU) r.lParam = 0;
+      break;
+    default:
+      break;
+  }
+  r.wParam = static_cast<DWORD>(r.wParam);
+  r.lParam = static_cast<LPARAM>(static_cast<DWORD>(r.lParam));
+  return r;
+}
+
+inline std::string Describe(const Received& r) {
+  std::array<char, 80> text{};
+  std::snprintf(text.data(), text.size(), "%s0x%04X(0x%lX, 0x%08lX)", r.sent ? "sent " : "",
+                r.message, static_cast<unsigned long>(static_cast<DWORD>(r.wParam)),
+                static_cast<unsigned long>(static_cast<DWORD>(r.lParam)));
+  return text.data();
+}
+
+inline std::vector<std::string> Described(const std::vector<Received>& messages, HWND window) {
+  std::vector<std::string> lines;
+  lines.reserve(messages.size());
+  for (const Received& r : messages) lines.push_back(Describe(AsWritten(r, window)));
+  return lines;
+}
+
+// The menu's WM_MENUSELECT values: the bar's one popup lit, an item lit
+// (greyed, or the default item), and the menu gone.
+constexpr WPARAM kBarLit = 0x20900000;
+constexpr WPARAM kRestoreLit = 0x2081F120;
+constexpr WPARAM kCloseLit = 0x3080F060;
+constexpr WPARAM kMenuGone = 0xFFFF0000;
+
+inline std::vector<Received> OpenSystemMenu() {
+  return {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+          {WM_SYSKEYDOWN, VK_SPACE, L(0x20390001)},
+          {WM_SYSCHAR, ' ', L(0x20390001)},
+          Sent(WM_SYSCOMMAND, SC_KEYMENU, ' '),
+          Sent(WM_ENTERMENULOOP, 0, 0),
+          Sent(WM_INITMENU, kMenu, 0),
+          Sent(WM_MENUSELECT, kBarLit, kMenu),
+          Sent(WM_INITMENUPOPUP, kMenu, 0x00010000),
+          Sent(WM_MENUSELECT, kRestoreLit, kMenu)};
+}
+
+inline std::vector<Received> Then(std::vector<Received> first, const std::vector<Received>& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
+inline std::vector<Step> AltSpaceThen(const std::vector<Step>& more) {
+  std::vector<Step> steps{Down(VK_MENU, kScanAlt), Down(VK_SPACE, kScanSpace),
+                          Up(VK_SPACE, kScanSpace), Up(VK_MENU, kScanAlt)};
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+// A letter with Alt: its menu loop has no item for the letter, asks the
+// window and ends at once.
+inline std::vector<Received> AltLetter(WPARAM vk, unsigned scan, WPARAM letter) {
+  const auto down = static_cast<LPARAM>(0x20000001 | (scan << 16));
+  const auto up = static_cast<LPARAM>(0xE0000001 | (scan << 16));
+  return {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+          {WM_SYSKEYDOWN, vk, down},
+          {WM_SYSCHAR, letter, down},
+          Sent(WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(letter)),
+          Sent(WM_ENTERMENULOOP, 0, 0),
+          Sent(WM_INITMENU, kMenu, 0),
+          Sent(WM_MENUCHAR, static_cast<WPARAM>(0x20000000 | letter), kMenu),
+          Sent(WM_CAPTURECHANGED, 0, 0),
+          Sent(WM_MENUSELECT, kMenuGone, 0),
+          Sent(WM_EXITMENULOOP, 0, 0),
+          {WM_SYSKEYUP, vk, up},
+          {WM_KEYUP, VK_MENU, L(0xC0380001)}};
+}
+
+inline std::vector<Step> Tap(unsigned vk, unsigned scan, bool extended = false) {
+  return {Down(vk, scan, extended), Up(vk, scan, extended)};
+}
+
+// The modifier presses `held`, then `inside`, then the modifiers released
+// in reverse.
+inline std::vector<Step> Chord(std::vector<Step> held, const std::vector<Step>& inside) {
+  std::vector<Step> steps = held;
+  steps.insert(steps.end(), inside.begin(), inside.end());
+  std::reverse(held.begin(), held.end());
+  for (const Step& key : held) steps.push_back(Up(key.key, key.scan, key.extended));
+  return steps;
+}
+
+inline std::vector<HandledCase> HandledCases() {
+  const Step alt = Down(VK_MENU, kScanAlt);
+  const Step shift = Down(VK_SHIFT, kScanShift);
+  const Step ctrl = Down(VK_CONTROL, kScanCtrl);
+  return {
+      {"Alt+Space opens the window menu, Esc and Esc leave it, the third Esc is the window's",
+       AltSpaceThen({Down(VK_ESCAPE, kScanEsc), Up(VK_ESCAPE, kScanEsc), Down(VK_ESCAPE, kScanEsc),
+                     Up(VK_ESCAPE, kScanEsc), Down(VK_ESCAPE, kScanEsc), Up(VK_ESCAPE, kScanEsc)}),
+       Then(OpenSystemMenu(), {Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                               Sent(WM_CAPTURECHANGED, 0, 0),
+                               Sent(WM_MENUSELECT, kMenuGone, 0),
+                               Sent(WM_EXITMENULOOP, 0, 0),
+                               {WM_KEYUP, VK_ESCAPE, L(0xC0010001)},
+                               {WM_KEYDOWN, VK_ESCAPE, L(0x00010001)},
+                               {WM_CHAR, 0x1B, L(0x00010001)},
+                               {WM_KEYUP, VK_ESCAPE, L(0xC0010001)}})},
+      {"Enter on the greyed first item closes the menu and does nothing",
+       AltSpaceThen({Down(VK_RETURN, kScanEnter), Up(VK_RETURN, kScanEnter)}),
+       Then(OpenSystemMenu(), {Sent(WM_CAPTURECHANGED, 0, 0),
+                               Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                               Sent(WM_MENUSELECT, kMenuGone, 0),
+                               Sent(WM_EXITMENULOOP, 0, 0),
+                               {WM_KEYUP, VK_RETURN, L(0xC01C0001)}})},
+      {"C in the menu chooses Close, posted as the close command",
+       AltSpaceThen({Down('C', kScanC), Up('C', kScanC)}),
+       Then(OpenSystemMenu(), {Sent(WM_MENUSELECT, kCloseLit, kMenu),
+                               Sent(WM_CAPTURECHANGED, 0, 0),
+                               Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                               Sent(WM_MENUSELECT, kMenuGone, 0),
+                               Sent(WM_EXITMENULOOP, 0, 0),
+                               {WM_SYSCOMMAND, SC_CLOSE, 0},
+                               Sent(WM_CLOSE, 0, 0),
+                               Sent(WM_DESTROY, 0, 0)})},
+      {"R, the greyed first item's letter, closes the menu and does nothing",
+       AltSpaceThen({Down('R', kScanR), Up('R', kScanR), Down('Q', kScanQ), Up('Q', kScanQ)}),
+       Then(OpenSystemMenu(), {Sent(WM_CAPTURECHANGED, 0, 0),
+                               Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                               Sent(WM_MENUSELECT, kMenuGone, 0),
+                               Sent(WM_EXITMENULOOP, 0, 0),
+                               {WM_KEYUP, 'R', L(0xC0130001)},
+                               {WM_KEYDOWN, 'Q', L(0x00100001)},
+                               {WM_CHAR, 'q', L(0x00100001)},
+                               {WM_KEYUP, 'Q', L(0xC0100001)}})},
+      {"Alt in the open menu leaves it at once",
+       AltSpaceThen({Down(VK_MENU, kScanAlt), Up(VK_MENU, kScanAlt), Down(VK_ESCAPE, kScanEsc),
+                     Up(VK_ESCAPE, kScanEsc)}),
+       Then(OpenSystemMenu(), {Sent(WM_CAPTURECHANGED, 0, 0),
+                               Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                               Sent(WM_MENUSELECT, kMenuGone, 0),
+                               Sent(WM_EXITMENULOOP, 0, 0),
+                               {WM_SYSKEYUP, VK_MENU, L(0xC0380001)},
+                               {WM_KEYDOWN, VK_ESCAPE, L(0x00010001)},
+                               {WM_CHAR, 0x1B, L(0x00010001)},
+                               {WM_KEYUP, VK_ESCAPE, L(0xC0010001)}})},
+      {"Esc closes the popup, then Alt leaves the menu",
+       AltSpaceThen({Down(VK_ESCAPE, kScanEsc), Up(VK_ESCAPE, kScanEsc), Down(VK_MENU, kScanAlt),
+                     Up(VK_MENU, kScanAlt), Down(VK_ESCAPE, kScanEsc), Up(VK_ESCAPE, kScanEsc)}),
+       Then(OpenSystemMenu(), {Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                               Sent(WM_CAPTURECHANGED, 0, 0),
+                               Sent(WM_MENUSELECT, kMenuGone, 0),
+                               Sent(WM_EXITMENULOOP, 0, 0),
+                               {WM_SYSKEYUP, VK_MENU, L(0xC0380001)},
+                               {WM_KEYDOWN, VK_ESCAPE, L(0x00010001)},
+                               {WM_CHAR, 0x1B, L(0x00010001)},
+                               {WM_KEYUP, VK_ESCAPE, L(0xC0010001)}})},
+      {"an Alt tap is the keyboard's menu command, with no menu to enter",
+       Tap(VK_MENU, kScanAlt),
+       {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_SYSKEYUP, VK_MENU, L(0xC0380001)},
+        Sent(WM_SYSCOMMAND, SC_KEYMENU, 0)}},
+      {"a right Alt tap too",
+       Tap(VK_MENU, kScanAlt, true),
+       {{WM_SYSKEYDOWN, VK_MENU, L(0x21380001)},
+        {WM_SYSKEYUP, VK_MENU, L(0xC1380001)},
+        Sent(WM_SYSCOMMAND, SC_KEYMENU, 0)}},
+      {"an F10 tap too",
+       Tap(VK_F10, kScanF10),
+       {{WM_SYSKEYDOWN, VK_F10, L(0x00440001)},
+        {WM_SYSKEYUP, VK_F10, L(0xC0440001)},
+        Sent(WM_SYSCOMMAND, SC_KEYMENU, 0)}},
+      {"Alt held until it repeats is no tap",
+       {alt, alt, Up(VK_MENU, kScanAlt)},
+       {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_SYSKEYDOWN, VK_MENU, L(0x60380001)},
+        {WM_SYSKEYUP, VK_MENU, L(0xC0380001)}}},
+      {"Alt with Ctrl pressed and released inside is no tap",
+       Chord({alt}, Tap(VK_CONTROL, kScanCtrl)),
+       {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_KEYDOWN, VK_CONTROL, L(0x201D0001)},
+        {WM_SYSKEYUP, VK_CONTROL, L(0xE01D0001)},
+        {WM_KEYUP, VK_MENU, L(0xC0380001)}}},
+      {"Alt released while Ctrl is held",
+       {alt, ctrl, Up(VK_MENU, kScanAlt), Up(VK_CONTROL, kScanCtrl)},
+       {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_KEYDOWN, VK_CONTROL, L(0x201D0001)},
+        {WM_SYSKEYUP, VK_MENU, L(0xC0380001)},
+        Sent(WM_SYSCOMMAND, SC_KEYMENU, 0),
+        {WM_KEYUP, VK_CONTROL, L(0xC01D0001)}}},
+      {"Shift+F10 asks for the context menu, then is the menu command",
+       Chord({shift}, Tap(VK_F10, kScanF10)),
+       {{WM_KEYDOWN, VK_SHIFT, L(0x002A0001)},
+        {WM_SYSKEYDOWN, VK_F10, L(0x00440001)},
+        Sent(WM_CONTEXTMENU, kWindow, L(0xFFFFFFFF)),
+        {WM_SYSKEYUP, VK_F10, L(0xC0440001)},
+        Sent(WM_SYSCOMMAND, SC_KEYMENU, 0),
+        {WM_KEYUP, VK_SHIFT, L(0xC02A0001)}}},
+      {"Alt+X finds no menu item", Chord({alt}, Tap('X', kScanX)), AltLetter('X', kScanX, 'x')},
+      {"Alt+C finds none either: Close is in the popup", Chord({alt}, Tap('C', kScanC)),
+       AltLetter('C', kScanC, 'c')},
+      {"Alt+Shift+Esc is a system character default processing leaves alone",
+       Chord({alt, shift}, Tap(VK_ESCAPE, kScanEsc)),
+       {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_SYSKEYDOWN, VK_SHIFT, L(0x202A0001)},
+        {WM_SYSKEYDOWN, VK_ESCAPE, L(0x20010001)},
+        {WM_SYSCHAR, 0x1B, L(0x20010001)},
+        {WM_SYSKEYUP, VK_ESCAPE, L(0xE0010001)},
+        {WM_SYSKEYUP, VK_SHIFT, L(0xE02A0001)},
+        {WM_KEYUP, VK_MENU, L(0xC0380001)}}},
+      {"characters of letters, Shift and Ctrl",
+       {Down('A', kScanA), Up('A', kScanA), shift, Down('A', kScanA), Up('A', kScanA),
+        Up(VK_SHIFT, kScanShift), ctrl, Down('A', kScanA), Up('A', kScanA),
+        Up(VK_CONTROL, kScanCtrl)},
+       {{WM_KEYDOWN, 'A', L(0x001E0001)},
+        {WM_CHAR, 'a', L(0x001E0001)},
+        {WM_KEYUP, 'A', L(0xC01E0001)},
+        {WM_KEYDOWN, VK_SHIFT, L(0x002A0001)},
+        {WM_KEYDOWN, 'A', L(0x001E0001)},
+        {WM_CHAR, 'A', L(0x001E0001)},
+        {WM_KEYUP, 'A', L(0xC01E0001)},
+        {WM_KEYUP, VK_SHIFT, L(0xC02A0001)},
+        {WM_KEYDOWN, VK_CONTROL, L(0x001D0001)},
+        {WM_KEYDOWN, 'A', L(0x001E0001)},
+        {WM_CHAR, 0x01, L(0x001E0001)},
+        {WM_KEYUP, 'A', L(0xC01E0001)},
+        {WM_KEYUP, VK_CONTROL, L(0xC01D0001)}}},
+      {"characters of Enter, Esc, Space, Backspace, Tab, a digit; none of F9",
+       {Down(VK_RETURN, kScanEnter), Down(VK_ESCAPE, kScanEsc), Down(VK_SPACE, kScanSpace),
+        Down(VK_BACK, kScanBack), Down(VK_TAB, kScanTab), Typing('1', kScan1, U'1'),
+        Down(VK_F9, kScanF9), Up(VK_RETURN, kScanEnter), Up(VK_ESCAPE, kScanEsc),
+        Up(VK_SPACE, kScanSpace), Up(VK_BACK, kScanBack), Up(VK_TAB, kScanTab), Up('1', kScan1),
+        Up(VK_F9, kScanF9)},
+       {{WM_KEYDOWN, VK_RETURN, L(0x001C0001)}, {WM_CHAR, '\r', L(0x001C0001)},
+        {WM_KEYDOWN, VK_ESCAPE, L(0x00010001)}, {WM_CHAR, 0x1B, L(0x00010001)},
+        {WM_KEYDOWN, VK_SPACE, L(0x00390001)},  {WM_CHAR, ' ', L(0x00390001)},
+        {WM_KEYDOWN, VK_BACK, L(0x000E0001)},   {WM_CHAR, 0x08, L(0x000E0001)},
+        {WM_KEYDOWN, VK_TAB, L(0x000F0001)},    {WM_CHAR, '\t', L(0x000F0001)},
+        {WM_KEYDOWN, '1', L(0x00020001)},       {WM_CHAR, '1', L(0x00020001)},
+        {WM_KEYDOWN, VK_F9, L(0x00430001)},     {WM_KEYUP, VK_RETURN, L(0xC01C0001)},
+        {WM_KEYUP, VK_ESCAPE, L(0xC0010001)},   {WM_KEYUP, VK_SPACE, L(0xC0390001)},
+        {WM_KEYUP, VK_BACK, L(0xC00E0001)},     {WM_KEYUP, VK_TAB, L(0xC00F0001)},
+        {WM_KEYUP, '1', L(0xC0020001)},         {WM_KEYUP, VK_F9, L(0xC0430001)}}},
+      {"Ctrl with Enter, Backspace, Space, a digit and a bracket",
+       Chord({ctrl}, {Down(VK_RETURN, kScanEnter), Up(VK_RETURN, kScanEnter),
+                      Down(VK_BACK, kScanBack), Up(VK_BACK, kScanBack), Down(VK_SPACE, kScanSpace),
+                      Up(VK_SPACE, kScanSpace), Typing('1', kScan1, U'1'), Up('1', kScan1),
+                      Typing(VK_OEM_4, kScanBracket, U'['), Up(VK_OEM_4, kScanBracket)}),
+       {{WM_KEYDOWN, VK_CONTROL, L(0x001D0001)},
+        {WM_KEYDOWN, VK_RETURN, L(0x001C0001)},
+        {WM_CHAR, '\n', L(0x001C0001)},
+        {WM_KEYUP, VK_RETURN, L(0xC01C0001)},
+        {WM_KEYDOWN, VK_BACK, L(0x000E0001)},
+        {WM_CHAR, 0x08, L(0x000E0001)},
+        {WM_KEYUP, VK_BACK, L(0xC00E0001)},
+        {WM_KEYDOWN, VK_SPACE, L(0x00390001)},
+        {WM_CHAR, ' ', L(0x00390001)},
+        {WM_KEYUP, VK_SPACE, L(0xC0390001)},
+        {WM_KEYDOWN, '1', L(0x00020001)},
+        {WM_KEYUP, '1', L(0xC0020001)},
+        {WM_KEYDOWN, VK_OEM_4, L(0x001A0001)},
+        {WM_CHAR, 0x1B, L(0x001A0001)},
+        {WM_KEYUP, VK_OEM_4, L(0xC01A0001)},
+        {WM_KEYUP, VK_CONTROL, L(0xC01D0001)}}},
+  };
+}
+
+// Drawing calls at their edges, on a window DC cleared to white: what the
+// call returns and the pixels it leaves.
+enum class Draw { BitBlt, SetPixel, TextOut, ReleaseDC };
+
+struct Pixel {
+  int x;
+  int y;
+  COLORREF colour;
+};
+
+struct GdiCase {
+  const char* name;
+  Draw what;
+  int x = 0;  // BitBlt: the rectangle; SetPixel: the colour in `colour`
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+  COLORREF colour = 0;
+  DWORD result = 0;  // what the call returns
+  std::vector<Pixel> pixels;
+};
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+
+inline GdiCase Stores(COLORREF given, COLORREF stored) {
+  return {"SetPixel with a high byte", Draw::SetPixel, 10, 10, 0, 0, given, stored,
+          {{10, 10, stored}}};
+}
+
+inline std::vector<GdiCase> GdiCases() {
+  return {
+      {"BitBlt with negative extents fills the mirrored rectangle, from the start pixel",
+       Draw::BitBlt,
+       50,
+       50,
+       -20,
+       -10,
+       0,
+       TRUE,
+       {{31, 41, kBlack},
+        {50, 41, kBlack},
+        {31, 50, kBlack},
+        {50, 50, kBlack},
+        {30, 41, kWhite},
+        {51, 50, kWhite},
+        {31, 40, kWhite},
+        {50, 51, kWhite}}},
+      {"BitBlt with a negative width only",
+       Draw::BitBlt,
+       50,
+       50,
+       -20,
+       10,
+       0,
+       TRUE,
+       {{31, 50, kBlack}, {50, 59, kBlack}, {30, 50, kWhite}, {51, 50, kWhite}, {50, 60, kWhite}}},
+      {"BitBlt mirrored past the client's corner",
+       Draw::BitBlt,
+       5,
+       5,
+       -20,
+       -10,
+       0,
+       TRUE,
+       {{0, 0, kBlack}, {5, 5, kBlack}, {6, 5, kWhite}}},
+      {"BitBlt with no width draws nothing",
+       Draw::BitBlt,
+       50,
+       50,
+       0,
+       10,
+       0,
+       TRUE,
+       {{50, 50, kWhite}}},
+      // A palette index (0x01) names a colour of the default palette, past
+      // its 20 colours black; it counts before the other high-byte bits.
+      Stores(0x01000005, 0x800080),
+      Stores(0x0100000C, 0x808080),
+      Stores(0x01000013, 0xFFFFFF),
+      Stores(0x01000014, kBlack),
+      Stores(0x0100FF05, kBlack),
+      Stores(0x01FF0005, 0x800080),
+      Stores(0x11000005, 0x800080),
+      Stores(0xFF123456, kBlack),
+      Stores(0x03123456, kBlack),
+      // A palette-relative colour (0x02) is the colour itself.
+      Stores(0x02123456, 0x123456),
+      Stores(0x12123456, 0x123456),
+      // A colour-table index (0x10FF in the high word): a window has no
+      // colour table. 0x10 alone is no such index.
+      Stores(0x10FFFFFF, kBlack),
+      Stores(0x10FF0005, kBlack),
+      Stores(0x10000005, 0x000005),
+      Stores(0x10120005, 0x120005),
+      Stores(0x10001234, 0x001234),
+      // Other high-byte bits change nothing.
+      Stores(0x04123456, 0x123456),
+      Stores(0x80123456, 0x123456),
+      Stores(0x20123456, 0x123456),
+      {"TextOutA with no text and no length", Draw::TextOut, 1, 1, 0, 0, 0, TRUE, {{2, 5, kWhite}}},
+      {"TextOutA with no text and a length draws nothing",
+       Draw::TextOut,
+       1,
+       1,
+       3,
+       0,
+       0,
+       TRUE,
+       {{2, 5, kWhite}}},
+      {"TextOutA with a negative length", Draw::TextOut, 1, 1, -1, 0, 0, FALSE, {}},
+      {"ReleaseDC with no window releases the DC", Draw::ReleaseDC, 0, 0, 0, 0, 0, 1, {}},
   };
 }
 

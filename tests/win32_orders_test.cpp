@@ -1,6 +1,7 @@
-// The queue orders and key messages the Windows build meets under Wine
-// (tests/win32_orders.h, checked there by tests/windows/), replayed on the
-// virtual desktop through our port.
+// The queue orders, key messages, default processing of keys with the window
+// menu, and drawing calls at their edges that the Windows build meets under
+// Wine (tests/win32_orders.h, checked there by tests/windows/), replayed on
+// the virtual desktop through our port.
 #include "tests/win32_orders.h"
 
 #include <gtest/gtest.h>
@@ -9,48 +10,38 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "tests/call_sequence.h"
 #include "tests/fresh_process.h"
 
 namespace {
 
 using win32_orders::Do;
 
-std::string Describe(UINT message, WPARAM wParam, LPARAM lParam) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "0x%04X(0x%llX, 0x%08lX)", message,
-                static_cast<unsigned long long>(wParam),
-                static_cast<unsigned long>(static_cast<DWORD>(lParam)));
-  return text.data();
-}
-
-bool LParamMatters(UINT message) {
-  return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) ||
-         (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP);
-}
-
-class Win32OrdersTest : public FreshProcess,
-                        public ::testing::WithParamInterface<win32_orders::Case> {};
-
-TEST_P(Win32OrdersTest, PortGivesWhatWindowsGives) {
-  const win32_orders::Case& c = GetParam();
-  ASSERT_NE(OpenShownWindow("orders", DefWindowProcA), nullptr);
-  std::array<bool, 256> held{};
-  for (const auto& step : c.steps) {
-    const virtual_desktop::KeyPlace place{step.scan, step.extended};
+// The steps as the virtual desktop's script, all due at once.
+void Play(const std::vector<win32_orders::Step>& steps) {
+  // Held keys by code, the extended ones (right Ctrl, right Alt) apart.
+  std::array<bool, 512> held{};
+  for (const auto& step : steps) {
+    const std::size_t slot = step.key + (step.extended ? 256u : 0u);
+    // A host names both Shift keys VK_SHIFT, told apart by the scan code.
+    const bool side_shift = step.key == VK_LSHIFT || step.key == VK_RSHIFT;
+    const unsigned key = side_shift ? VK_SHIFT : step.key;
+    const virtual_desktop::KeyPlace place{step.scan, step.extended, step.character};
     switch (step.what) {
       case Do::KeyDown:
         // A press of a key that is down is the keyboard's auto-repeat.
-        if (held[step.key]) {
-          virtual_desktop::KeyRepeat(0, step.key, place);
+        if (held[slot]) {
+          virtual_desktop::KeyRepeat(0, key, place);
         } else {
-          virtual_desktop::KeyDown(0, step.key, place);
+          virtual_desktop::KeyDown(0, key, place);
         }
-        held[step.key] = true;
+        held[slot] = true;
         break;
       case Do::KeyUp:
-        virtual_desktop::KeyUp(0, step.key, place);
-        held[step.key] = false;
+        virtual_desktop::KeyUp(0, key, place);
+        held[slot] = false;
         break;
       case Do::Move:
         virtual_desktop::MoveCursorInClient(0, {step.x, step.y});
@@ -69,23 +60,23 @@ TEST_P(Win32OrdersTest, PortGivesWhatWindowsGives) {
         break;
     }
   }
-  std::string got;
-  std::string expected;
-  MSG msg{};
-  for (int i = 0; i < 40 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    const bool known = static_cast<std::size_t>(i) < c.expected.size();
-    got += Describe(msg.message, msg.wParam,
-                    known && !LParamMatters(c.expected[static_cast<std::size_t>(i)].message)
-                        ? 0
-                        : msg.lParam) +
-           " ";
-  }
-  for (const auto& m : c.expected)
-    expected += Describe(m.message, m.wParam, LParamMatters(m.message) ? m.lParam : 0) + " ";
-  EXPECT_EQ(got, expected) << c.name;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<win32_orders::Case>& info) {
+std::string Describe(UINT message, WPARAM wParam, LPARAM lParam) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "0x%04X(0x%llX, 0x%08lX)", message,
+                static_cast<unsigned long long>(wParam),
+                static_cast<unsigned long>(static_cast<DWORD>(lParam)));
+  return text.data();
+}
+
+bool LParamMatters(UINT message) {
+  return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) ||
+         (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP);
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   std::string name;
   for (const char ch : std::string(info.param.name)) {
     if (std::isalnum(static_cast<unsigned char>(ch)) != 0) name += ch;
@@ -94,9 +85,124 @@ std::string CaseName(const ::testing::TestParamInfo<win32_orders::Case>& info) {
   return name;
 }
 
+// The colour tells the SetPixel cases apart.
+std::string GdiCaseName(const ::testing::TestParamInfo<win32_orders::GdiCase>& info) {
+  std::string name = CaseName(info);
+  if (info.param.what != win32_orders::Draw::SetPixel) return name;
+  std::array<char, 16> colour{};
+  std::snprintf(colour.data(), colour.size(), "_%08lX",
+                static_cast<unsigned long>(info.param.colour));
+  return name + colour.data();
+}
+
+class Win32OrdersTest : public FreshProcess,
+                        public ::testing::WithParamInterface<win32_orders::Case> {};
+
+TEST_P(Win32OrdersTest, PortGivesWhatWindowsGives) {
+  const win32_orders::Case& c = GetParam();
+  ASSERT_NE(OpenShownWindow("orders", DefWindowProcA), nullptr);
+  Play(c.steps);
+  std::vector<std::string> got;
+  std::vector<std::string> expected;
+  MSG msg{};
+  for (std::size_t i = 0; i < 40 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    const bool known = i < c.expected.size();
+    const bool lparam = !known || LParamMatters(c.expected[i].message);
+    got.push_back(Describe(msg.message, msg.wParam, lparam ? msg.lParam : 0));
+  }
+  for (const auto& m : c.expected)
+    expected.push_back(Describe(m.message, m.wParam, LParamMatters(m.message) ? m.lParam : 0));
+  EXPECT_TRUE(EntriesAre(c.name, got, expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(Queue, Win32OrdersTest, ::testing::ValuesIn(win32_orders::QueueCases()),
-                         CaseName);
+                         CaseName<win32_orders::Case>);
 INSTANTIATE_TEST_SUITE_P(Keys, Win32OrdersTest, ::testing::ValuesIn(win32_orders::KeyCases()),
-                         CaseName);
+                         CaseName<win32_orders::Case>);
+
+// What the window procedure receives, with DefWindowProcA behind it.
+std::vector<win32_orders::Received> received;
+int depth = 0;
+
+LRESULT CALLBACK Follow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (win32_orders::Followed(message)) received.push_back({message, wParam, lParam, depth > 0});
+  ++depth;
+  const LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
+  --depth;
+  return result;
+}
+
+class DefaultKeysTest : public FreshProcess,
+                        public ::testing::WithParamInterface<win32_orders::HandledCase> {};
+
+TEST_P(DefaultKeysTest, PortHandlesWhatWindowsHandles) {
+  const win32_orders::HandledCase& c = GetParam();
+  HWND hwnd = OpenShownWindow("default keys", Follow);
+  ASSERT_NE(hwnd, nullptr);
+  received.clear();
+  Play(c.steps);
+  // Read as the program reads: the window menu's loop runs inside.
+  MSG msg{};
+  for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  EXPECT_FALSE(virtual_desktop::TimedOut()) << c.name << ": the menu was still open";
+  EXPECT_TRUE(EntriesAre(c.name, win32_orders::Described(received, hwnd),
+                         win32_orders::Described(c.expected, hwnd)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Handled, DefaultKeysTest,
+                         ::testing::ValuesIn(win32_orders::HandledCases()),
+                         CaseName<win32_orders::HandledCase>);
+
+class GdiEdgesTest : public FreshProcess,
+                     public ::testing::WithParamInterface<win32_orders::GdiCase> {};
+
+TEST_P(GdiEdgesTest, PortDrawsWhatWindowsDraws) {
+  const win32_orders::GdiCase& c = GetParam();
+  HWND hwnd = OpenShownWindow("gdi edges", DefWindowProcA);
+  ASSERT_NE(hwnd, nullptr);
+  HDC dc = GetDC(hwnd);
+  const auto size = virtual_desktop::ClientSize();
+  BitBlt(dc, 0, 0, size.x, size.y, nullptr, 0, 0, WHITENESS);
+  DWORD result = 0;
+  using win32_orders::Draw;
+  switch (c.what) {
+    case Draw::BitBlt:
+      result = static_cast<DWORD>(BitBlt(dc, c.x, c.y, c.cx, c.cy, nullptr, 0, 0, BLACKNESS));
+      break;
+    case Draw::SetPixel:
+      result = SetPixel(dc, c.x, c.y, c.colour);
+      break;
+    case Draw::TextOut:
+      result = static_cast<DWORD>(TextOutA(dc, c.x, c.y, c.cx < 0 ? "a" : nullptr, c.cx));
+      break;
+    case Draw::ReleaseDC: {
+      const int presents = virtual_desktop::PresentCount();
+      result = static_cast<DWORD>(ReleaseDC(nullptr, dc));
+      // Released: a second release finds nothing (and is a fault the DC
+      // checks stop at).
+#ifdef SKIVORA_DC_CHECKS
+      EXPECT_DEATH(ReleaseDC(hwnd, dc), "without a matching GetDC");
+#else
+      EXPECT_EQ(ReleaseDC(hwnd, dc), 0) << c.name << ": released twice";
+#endif
+      // Released, so the frame is on the screen.
+      EXPECT_EQ(virtual_desktop::PresentCount(), presents + 1) << c.name;
+      EXPECT_EQ(virtual_desktop::OutstandingDCs(), 0) << c.name;
+      break;
+    }
+  }
+  EXPECT_EQ(result, c.result) << c.name << std::hex << " 0x" << c.colour;
+  for (const auto& p : c.pixels) {
+    EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << c.name << std::hex << " 0x" << c.colour
+                                                << std::dec << " at (" << p.x << ", " << p.y << ")";
+  }
+  if (c.what != Draw::ReleaseDC) ReleaseDC(hwnd, dc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gdi, GdiEdgesTest, ::testing::ValuesIn(win32_orders::GdiCases()),
+                         GdiCaseName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "platform/port/host.h"
 #include "platform/port/internal_api.h"
@@ -38,6 +39,41 @@ constexpr std::uint32_t ToPixel(COLORREF c) {
 
 constexpr COLORREF FromPixel(std::uint32_t p) {
   return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+}
+
+// The start and end of a blit's extent along one axis, clamped to int.
+std::pair<int, int> Span(int start, int extent) {
+  const auto from = static_cast<std::int64_t>(start);
+  const auto [low, high] =
+      extent < 0 ? std::pair{from + extent + 1, from + 1} : std::pair{from, from + extent};
+  const auto clamp = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return {clamp(low), clamp(high)};
+}
+
+// The 20 colours of the default palette, which a palette index (0x01 in the
+// high byte) names on a DC that selects no palette of its own; measured
+// under Wine.
+constexpr std::array<COLORREF, 20> kDefaultPalette{
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+    0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+    0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+
+// What a COLORREF with a high byte stands for on a window DC, as measured
+// under Wine: a palette index (bit 0x01: the low 16 bits, past the palette
+// black), else a colour-table index (0x10FF in the high word: a window has
+// no colour table, so black), else the colour itself whatever the other bits
+// (0x02, a palette-relative colour, among them).
+[[gnu::noinline]] COLORREF ResolveColour(COLORREF c) {
+  const DWORD high = c >> 24;
+  if ((high & 0x01u) != 0) {
+    const DWORD index = c & 0xFFFFu;
+    return index < kDefaultPalette.size() ? kDefaultPalette[index] : 0;
+  }
+  if ((c >> 16) == 0x10FFu) return 0;
+  return c & 0x00FFFFFFu;
 }
 
 // The window a DC draws on, or null when the handle is not a DC in use.
@@ -83,9 +119,11 @@ HDC AcquireDC(HWND hwnd) {
   return nullptr;
 }
 
-int ReleaseAcquiredDC(HWND hwnd, HDC hdc) {
+int ReleaseAcquiredDC(HWND /*hwnd*/, HDC hdc) {
+  // The DC alone says which window it belongs to: Wine releases it whatever
+  // window is named, none included (measured: ReleaseDC(NULL, dc) is 1).
   HWND__* window = Target(hdc);
-  if (window == nullptr || window != hwnd) {
+  if (window == nullptr) {
     // A null DC is what a failed GetDC gave: releasing it is no mismatch.
     if (hdc != nullptr) run_stats::NoteUnmatchedRelease(hdc);
     return 0;
@@ -149,11 +187,11 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   } else {
     return FALSE;
   }
-  const auto right = static_cast<std::int64_t>(x) + cx;
-  const auto bottom = static_cast<std::int64_t>(y) + cy;
-  window->canvas.fill({x, y, static_cast<int>(std::min<std::int64_t>(right, INT32_MAX)),
-                       static_cast<int>(std::min<std::int64_t>(bottom, INT32_MAX))},
-                      fill);
+  // A negative extent goes the other way from the start pixel, which it
+  // keeps (measured under Wine: (50, 50, -20, -10) fills x 31-50, y 41-50).
+  const auto [left, right] = port::Span(x, cx);
+  const auto [top, bottom] = port::Span(y, cy);
+  window->canvas.fill({left, top, right, bottom}, fill);
   return TRUE;
 }
 
@@ -162,7 +200,10 @@ namespace {
 
 [[gnu::always_inline]] inline COLORREF StorePixel(HDC hdc, int x, int y, COLORREF color) {
   HWND__* window = Target(hdc);
-  if (window == nullptr || !window->canvas.plot(x, y, ToPixel(color))) return CLR_INVALID;
+  if (window == nullptr) return CLR_INVALID;
+  if ((color >> 24) != 0) [[unlikely]]
+    color = ResolveColour(color);
+  if (!window->canvas.plot(x, y, ToPixel(color))) return CLR_INVALID;
   return color & 0x00FFFFFFu;
 }
 
@@ -198,7 +239,9 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
                  .c_str(),
              length);
   HWND__* window = port::Target(hdc);
-  if (window == nullptr || text == nullptr || length < 0) return FALSE;
+  if (window == nullptr || length < 0) return FALSE;
+  // No text is nothing to draw, and no failure (measured under Wine).
+  if (text == nullptr) return TRUE;
   window->canvas.text(x, y, {text, static_cast<std::size_t>(length)}, port::kBlack, port::kWhite);
   return TRUE;
 }

@@ -39,6 +39,9 @@ struct Event {
     KeyUp,        // virtual-key code `key`
     Close,        // the user asked the window to close (close box, window menu)
     CaptureLost,  // someone else took the pointer grab
+    // Where the host draws the caption and the window menu (show_window_menu):
+    WindowMenu,  // the caption's icon was clicked, at client point `at`
+    MenuItem,    // an item of the shown menu was clicked: `key` its command, 0 outside
   };
   Kind kind = Kind::Motion;
   Button button = Button::Left;
@@ -47,11 +50,35 @@ struct Event {
   unsigned scan_code = 0;  // the PC set-1 scan code where the host knows it, else 0
   bool extended = false;   // the key is one of the extended (E0-prefixed) ones
   bool repeat = false;     // KeyDown only: auto-repeat of a key held down
+  // KeyDown only: the character the key types with the layout and the Shift,
+  // Caps Lock and AltGr state (Ctrl and Alt are the port's to apply), as a
+  // code point; 0 when it types none or the host does not know. `dead` when
+  // it is a dead key's accent, waiting to combine with the next key, whose
+  // character is then the combined one.
+  char32_t character = 0;
+  bool dead = false;
   Modifiers modifiers;
   bool left_held = false;  // left button state after the event, for MK_LBUTTON
 };
 
 using EventSink = void (*)(const Event&);
+
+// The window menu as the port runs it, for a host that draws the caption
+// itself (the page). Where a window manager draws the caption (X11), its own
+// window menu is the system menu and the host leaves this unset.
+struct MenuItem {
+  unsigned command = 0;       // the WM_SYSCOMMAND code; 0 for a separator
+  const char* label = "";     // "&Close": the letter after '&' chooses it
+  const char* shortcut = "";  // "Alt+F4", shown at the right
+  bool greyed = false;        // shown but not to be chosen
+  bool default_item = false;  // shown in bold
+};
+struct WindowMenuView {
+  std::span<const MenuItem> items;
+  bool open = false;     // the popup is on screen
+  int highlighted = -1;  // the lit item, or -1
+};
+inline void (*show_window_menu)(const WindowMenuView& view) = nullptr;
 
 // Creates the window with a client area of the given size, not yet on screen.
 // False when no window system can be reached or a window already exists.

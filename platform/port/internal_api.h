@@ -9,6 +9,23 @@ namespace port {
 // Queues a message behind those posted before, as PostMessage does.
 void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Turns pending host events into input messages, and takes the oldest
+// input message; false when there is none.
+void PumpInput();
+bool TakeInput(MSG& msg);
+// Whether a key is held as the keyboard input so far leaves it, read or
+// not; VK_SHIFT, VK_CONTROL and VK_MENU while either key of their pair is.
+bool KeyHeld(unsigned vk);
+
+// What TranslateMessage does with a message: true for key messages, and
+// the character messages of a key press posted (key_characters.cpp).
+bool TranslateKey(const MSG& msg);
+
+// Default processing of the keys and commands that lead to the window
+// menu, and the menu's modal loop (window_menu.cpp).
+LRESULT DefaultMenuKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void RunWindowMenu(HWND hwnd, WPARAM command, LPARAM lParam);
+
 // Calls the window's procedure directly, as Win32 does for sent messages.
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DestroyLiveWindow(HWND hwnd);

@@ -42,7 +42,10 @@ MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point s
 }
 
 void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point screen) {
-  State().input.push_back(Message(hwnd, message, wParam, lParam, screen));
+  InputMessage m{Message(hwnd, message, wParam, lParam, screen)};
+  m.shift = KeyHeld(VK_SHIFT);
+  m.control = KeyHeld(VK_CONTROL);
+  State().input.push_back(m);
 }
 
 host::Point OnScreen(host::Point client) {
@@ -82,17 +85,45 @@ bool IsSystemKey(PortState& state, unsigned vk, bool down, bool alt, bool contro
   }
 }
 
+// Where the port keeps a key's state: the two keys of Shift, Ctrl and Alt
+// apart (right Ctrl and right Alt are the extended ones, right Shift has a
+// scan code of its own), as Windows keeps them.
+unsigned KeySlot(unsigned vk, unsigned scan_code, bool extended) {
+  constexpr unsigned kRightShiftScan = 0x36;
+  switch (vk) {
+    case VK_SHIFT:
+      return (scan_code & 0xFFu) == kRightShiftScan ? VK_RSHIFT : VK_LSHIFT;
+    case VK_CONTROL:
+      return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU:
+      return extended ? VK_RMENU : VK_LMENU;
+    default:
+      return vk;
+  }
+}
+
+// The other key of a modifier pair, or 0.
+unsigned Twin(unsigned slot) {
+  if (slot < VK_LSHIFT || slot > VK_RMENU) return 0;
+  return slot ^ 1u;
+}
+
 void EnqueueKey(HWND hwnd, const host::Event& e) {
   PortState& state = State();
   const bool down = e.kind == host::Event::Kind::KeyDown;
   const unsigned vk = e.key;
-  // The modifiers as they are once this key has changed.
-  const bool alt = vk == VK_MENU ? down : e.modifiers.alt;
-  const bool control = vk == VK_CONTROL ? down : e.modifiers.control;
-  bool was_down = e.repeat;
-  if (vk < state.keys_down.size()) {
-    was_down = was_down || state.keys_down[vk];
-    state.keys_down[vk] = down;
+  const unsigned slot = KeySlot(vk, e.scan_code, e.extended);
+  const unsigned twin = Twin(slot);
+  const bool twin_held = twin != 0 && state.keys_down[twin];
+  // The modifiers as they are once this key has changed: a modifier stays
+  // down while the other key of its pair is held.
+  const bool alt = vk == VK_MENU ? down || twin_held : e.modifiers.alt;
+  const bool control = vk == VK_CONTROL ? down || twin_held : e.modifiers.control;
+  // Both Shift keys share the previous-state bit (measured under Wine).
+  bool was_down = e.repeat || (vk == VK_SHIFT && twin_held);
+  if (slot < state.keys_down.size()) {
+    was_down = was_down || state.keys_down[slot];
+    state.keys_down[slot] = down;
   }
   const bool system = IsSystemKey(state, vk, down, alt, control);
 
@@ -104,6 +135,10 @@ void EnqueueKey(HWND hwnd, const host::Event& e) {
   const UINT message =
       down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   PostInput(hwnd, message, vk, lParam, host::CursorPos());
+  if (down) {
+    state.input.back().character = e.character;
+    state.input.back().dead = e.dead;
+  }
 }
 
 void Enqueue(const host::Event& e) {
@@ -120,8 +155,8 @@ void Enqueue(const host::Event& e) {
     case Kind::Motion:
       // Windows keeps at most one pending move behind the other input: a
       // newer one replaces it. Posted messages do not come between them.
-      if (!state.input.empty() && state.input.back().message == WM_MOUSEMOVE) {
-        state.input.back() =
+      if (!state.input.empty() && state.input.back().msg.message == WM_MOUSEMOVE) {
+        state.input.back().msg =
             Message(hwnd, WM_MOUSEMOVE, MouseKeys(e), PointParam(e.at), OnScreen(e.at));
       } else {
         PostInput(hwnd, WM_MOUSEMOVE, MouseKeys(e), PointParam(e.at), OnScreen(e.at));
@@ -134,6 +169,20 @@ void Enqueue(const host::Event& e) {
     case Kind::Close:
       // What Wine's X11 driver does with the window manager's close request.
       PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // A click on the close box leaves an open menu first.
+      if (state.in_menu) state.menu_request = 0;
+      break;
+    case Kind::WindowMenu:
+      // A press on the icon is a press in the non-client area, which default
+      // processing turns into the window menu; another press closes it.
+      if (state.in_menu) {
+        state.menu_request = 0;
+      } else {
+        PostInput(hwnd, WM_NCLBUTTONDOWN, HTSYSMENU, PointParam(OnScreen(e.at)), OnScreen(e.at));
+      }
+      break;
+    case Kind::MenuItem:
+      if (state.in_menu) state.menu_request = static_cast<long>(e.key);
       break;
     case Kind::CaptureLost:
       if (state.capture == hwnd) {
@@ -150,12 +199,33 @@ bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
   return m.message >= first && m.message <= last;
 }
 
-bool TakeFirst(std::deque<MSG>& queue, MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+const MSG& Of(const MSG& m) {
+  return m;
+}
+const MSG& Of(const InputMessage& m) {
+  return m.msg;
+}
+
+// What TranslateMessage reads: the key press taken from the queue last.
+void NoteRead(const MSG& /*msg*/) {}
+void NoteRead(const InputMessage& m) {
+  PortState& state = State();
+  state.read_shift = m.shift;
+  state.read_control = m.control;
+  if (m.msg.message == WM_KEYDOWN || m.msg.message == WM_SYSKEYDOWN)
+    state.read_key = {m.msg.wParam, m.msg.lParam, m.character, m.dead};
+}
+
+template <typename Entry>
+bool TakeFirst(std::deque<Entry>& queue, MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   const auto it = std::find_if(queue.begin(), queue.end(),
-                               [&](const MSG& m) { return Matches(m, hwnd, first, last); });
+                               [&](const Entry& m) { return Matches(Of(m), hwnd, first, last); });
   if (it == queue.end()) return false;
-  if (msg != nullptr) *msg = *it;
-  if ((remove & PM_REMOVE) != 0) queue.erase(it);
+  if (msg != nullptr) *msg = Of(*it);
+  if ((remove & PM_REMOVE) != 0) {
+    NoteRead(*it);
+    queue.erase(it);
+  }
   return true;
 }
 
@@ -165,12 +235,34 @@ void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   State().posted.push_back(Message(hwnd, message, wParam, lParam, host::CursorPos()));
 }
 
+void PumpInput() {
+  host::PumpEvents(Enqueue);
+}
+
+bool TakeInput(MSG& msg) {
+  return TakeFirst(State().input, &msg, nullptr, 0, 0, PM_REMOVE);
+}
+
+bool KeyHeld(unsigned vk) {
+  const auto& keys = State().keys_down;
+  switch (vk) {
+    case VK_SHIFT:
+      return keys[VK_LSHIFT] || keys[VK_RSHIFT];
+    case VK_CONTROL:
+      return keys[VK_LCONTROL] || keys[VK_RCONTROL];
+    case VK_MENU:
+      return keys[VK_LMENU] || keys[VK_RMENU];
+    default:
+      return vk < keys.size() && keys[vk];
+  }
+}
+
 }  // namespace port
 
 using port::State;
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-  port::host::PumpEvents(port::Enqueue);
+  port::PumpInput();
   port::PortState& state = State();
   BOOL found = port::TakeFirst(state.posted, msg, hwnd, filterMin, filterMax, removeMsg);
   // Wine hands the quit message out whatever window or range is asked for.
@@ -203,8 +295,8 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   PORT_TRACE("TranslateMessage(%s)", port::MessageName(msg != nullptr ? msg->message : 0));
-  // Character messages are not made: nothing here reads WM_CHAR.
-  return FALSE;
+  if (msg == nullptr) return FALSE;
+  return port::TranslateKey(*msg) ? TRUE : FALSE;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {

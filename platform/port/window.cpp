@@ -95,7 +95,7 @@ BOOL DestroyLiveWindow(HWND hwnd) {
     if (dc.window == hwnd) dc.window = nullptr;
   }
   std::erase_if(state.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-  std::erase_if(state.input, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  std::erase_if(state.input, [hwnd](const InputMessage& m) { return m.msg.hwnd == hwnd; });
   host::DiscardWindow();
   state.window.reset();
   return TRUE;
@@ -194,13 +194,30 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       port::DestroyLiveWindow(hwnd);
       return 0;
     case WM_SYSKEYDOWN:
-      // Alt+F4 asks to close, posted as Windows does. No other system key
-      // does anything here: there is no menu to enter.
-      if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)) != 0)
-        port::PostToQueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      return port::DefaultMenuKey(hwnd, msg, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTSYSMENU)
+        port::SendToWindow(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) port::SendToWindow(hwnd, WM_CLOSE, 0, 0);
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          port::SendToWindow(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_KEYMENU:
+          // With no character it would enter the menu bar, which this
+          // window does not have.
+          if (lParam != 0) port::RunWindowMenu(hwnd, wParam, lParam);
+          break;
+        case SC_MOUSEMENU:
+          port::RunWindowMenu(hwnd, wParam, lParam);
+          break;
+        default:
+          break;
+      }
       return 0;
     case WM_PAINT:
       port::Paint(hwnd);

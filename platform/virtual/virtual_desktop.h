@@ -43,12 +43,16 @@ void MoveCursorInClient(std::uint32_t at_ms, Point client);
 void PressLeft(std::uint32_t at_ms);
 void ReleaseLeft(std::uint32_t at_ms);
 // Keys by virtual-key code, with the PC scan code and extended flag a
-// keyboard would send for them (zero when a test does not care). The desktop
-// keeps which of Shift, Ctrl and Alt are held, from these keys, and reports
-// that with all input, as a real keyboard would.
+// keyboard would send for them (zero when a test does not care), and the
+// character a layout would type with it (zero: none known). The desktop
+// keeps which of Shift, Ctrl and Alt are held, each key of a pair on its own
+// (right Ctrl and right Alt are the extended ones, right Shift has scan code
+// 0x36), and reports that with all input, as a real keyboard would.
 struct KeyPlace {
   unsigned scan_code = 0;
   bool extended = false;
+  char32_t character = 0;
+  bool dead = false;  // the character is a dead key's accent
 };
 void KeyDown(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});
 void KeyRepeat(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});  // auto-repeat
@@ -57,6 +61,10 @@ void KeyUp(std::uint32_t at_ms, unsigned virtual_key, KeyPlace place = {});
 // before it and released after it.
 void Key(std::uint32_t at_ms, unsigned virtual_key, Modifiers modifiers = {});
 void CloseBox(std::uint32_t at_ms);
+// The desktop draws the caption as the page does: a click on its icon, and
+// on an item of the window menu it shows (by command; 0 beside the menu).
+void ClickWindowIcon(std::uint32_t at_ms);
+void ClickMenuItem(std::uint32_t at_ms, unsigned command);
 void StealCapture(std::uint32_t at_ms);  // another client takes our pointer grab away
 void Call(std::uint32_t at_ms, std::function<void()> action);
 
@@ -87,6 +95,16 @@ const port::Surface* WindowSurface();
 // Gives the window another procedure and returns the one it had, as
 // subclassing does on Windows; null when there is no window.
 WNDPROC SubclassWindow(WNDPROC proc);
+
+// The window menu as the port last showed it: whether its popup is open,
+// the lit item, the items; and how often it was shown.
+struct MenuShown {
+  bool open = false;
+  int highlighted = -1;
+  std::vector<port::host::MenuItem> items;
+  int times = 0;
+};
+const MenuShown& WindowMenu();
 
 // Writes the screen to a PNG file; false when there is none or on error.
 bool WriteScreenPng(const std::string& path);

@@ -4,6 +4,7 @@
 // clock advanced by Sleep, presents copied to a screen image, a call trace.
 // Not implemented: a window manager (moves, focus, z-order), keyboard layouts.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -40,10 +41,17 @@ struct Desktop {
   Point client_size;
   Point cursor{0, 0};
   bool left_held = false;
-  port::host::Modifiers held;
+  // Each key of the Shift, Ctrl and Alt pairs on its own: a modifier stays
+  // held while either of its two keys is.
+  std::array<bool, 6> modifier_keys{};
+  [[nodiscard]] port::host::Modifiers held() const {
+    return {modifier_keys[0] || modifier_keys[1], modifier_keys[2] || modifier_keys[3],
+            modifier_keys[4] || modifier_keys[5]};
+  }
   bool captured = false;
   int presents = 0;
   std::optional<port::Surface> screen;
+  MenuShown menu;
 };
 
 Desktop& TheDesktop() {
@@ -85,7 +93,7 @@ void PointerEvent(Event::Kind kind) {
   e.kind = kind;
   e.at = ToClient(d.cursor);
   e.left_held = d.left_held;
-  e.modifiers = d.held;
+  e.modifiers = d.held();
   d.pending.push_back(e);
 }
 
@@ -98,6 +106,14 @@ void ApplyDueSteps() {
   }
 }
 
+void ShowMenu(const port::host::WindowMenuView& view) {
+  MenuShown& menu = TheDesktop().menu;
+  menu.open = view.open;
+  menu.highlighted = view.highlighted;
+  menu.items.assign(view.items.begin(), view.items.end());
+  ++menu.times;
+}
+
 }  // namespace
 
 void Reset(const Options& options) {
@@ -105,6 +121,7 @@ void Reset(const Options& options) {
   TheDesktop() = Desktop{};
   TheDesktop().options = options;
   port::trace_sink = options.trace ? Record : nullptr;
+  port::host::show_window_menu = ShowMenu;
 }
 
 void PlaceCursor(Point screen) {
@@ -139,12 +156,29 @@ void ReleaseLeft(std::uint32_t at_ms) {
 
 namespace {
 
+// Which of the six modifier keys a key is, or -1: right Ctrl and right Alt
+// are the extended ones, right Shift has a scan code of its own.
+int ModifierKey(unsigned virtual_key, KeyPlace place) {
+  constexpr unsigned kRightShiftScan = 0x36;
+  switch (virtual_key) {
+    case VK_SHIFT:
+      return place.scan_code == kRightShiftScan ? 1 : 0;
+    case VK_CONTROL:
+      return place.extended ? 3 : 2;
+    case VK_MENU:
+      return place.extended ? 5 : 4;
+    default:
+      if (virtual_key >= VK_LSHIFT && virtual_key <= VK_RMENU)
+        return static_cast<int>(virtual_key - VK_LSHIFT);
+      return -1;
+  }
+}
+
 void KeyEvent(Event::Kind kind, unsigned virtual_key, KeyPlace place, bool repeat) {
   Desktop& d = TheDesktop();
   const bool down = kind == Event::Kind::KeyDown;
-  if (virtual_key == VK_SHIFT) d.held.shift = down;
-  if (virtual_key == VK_CONTROL) d.held.control = down;
-  if (virtual_key == VK_MENU) d.held.alt = down;
+  if (const int key = ModifierKey(virtual_key, place); key >= 0)
+    d.modifier_keys[static_cast<std::size_t>(key)] = down;
   if (!d.window_shown) return;
   Event e;
   e.kind = kind;
@@ -152,7 +186,9 @@ void KeyEvent(Event::Kind kind, unsigned virtual_key, KeyPlace place, bool repea
   e.scan_code = place.scan_code;
   e.extended = place.extended;
   e.repeat = repeat;
-  e.modifiers = d.held;
+  e.character = place.character;
+  e.dead = place.dead;
+  e.modifiers = d.held();
   e.left_held = d.left_held;
   d.pending.push_back(e);
 }
@@ -190,6 +226,32 @@ void CloseBox(std::uint32_t at_ms) {
     e.kind = Event::Kind::Close;
     d.pending.push_back(e);
   });
+}
+
+void ClickWindowIcon(std::uint32_t at_ms) {
+  Add(at_ms, [] {
+    Desktop& d = TheDesktop();
+    if (!d.window_shown) return;
+    Event e;
+    e.kind = Event::Kind::WindowMenu;
+    e.at = {8, -10};  // the icon, on the caption above the client area
+    d.pending.push_back(e);
+  });
+}
+
+void ClickMenuItem(std::uint32_t at_ms, unsigned command) {
+  Add(at_ms, [command] {
+    Desktop& d = TheDesktop();
+    if (!d.window_shown || !d.menu.open) return;
+    Event e;
+    e.kind = Event::Kind::MenuItem;
+    e.key = command;
+    d.pending.push_back(e);
+  });
+}
+
+const MenuShown& WindowMenu() {
+  return TheDesktop().menu;
 }
 
 void StealCapture(std::uint32_t at_ms) {

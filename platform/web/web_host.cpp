@@ -18,9 +18,15 @@
 //      back/forward cache releases what is held. Keys as virtual-key codes
 //      (key_map.h) with the PC scan code of their place (KeyboardEvent.code),
 //      Shift, Ctrl, Alt and repeat; the page's close button as Kind::Close.
-//      The canvas takes focus on showing, on a press and on a click on the
-//      caption. The browser's default action is kept from the keys the
-//      program is handed, but Tab (leaving the canvas), F5, F11 and chords
+//      The character a key types (KeyboardEvent.key when it is one), for
+//      TranslateMessage. The canvas takes focus on showing, on a press and
+//      on a click on the caption.
+//  [x] The window menu the port runs, drawn on the caption by window_menu.js:
+//      opened by Alt+Space (kept from the browser) or a click on the icon,
+//      its items as the port gives them; clicks on its items, beside it and
+//      on the icon go back as Kind::MenuItem / Kind::WindowMenu, while the
+//      keys stay with the canvas, where the menu's loop reads them. The browser's default action is
+//      kept from the keys the program is handed, but Tab (leaving the canvas), F5, F11 and chords
 //      with Ctrl, Alt or Meta (the browser's own shortcuts) keep theirs.
 //      At most 10,000 events wait for the program, consecutive moves as one.
 //  [x] Capture is pointer capture (setPointerCapture): while held, moves
@@ -35,7 +41,9 @@
 //  [x] Pause: emscripten_sleep; Milliseconds: the page's performance clock.
 // Not implemented:
 //  [ ] More than one window, moving or resizing it.
-//  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
+//  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none);
+//      dead keys (the browser names the key "Dead", not its accent: the
+//      combined character comes with the next key).
 //  [ ] AltGr as Ctrl+Alt where the browser reports it as AltGraph alone
 //      (html5.h's key event has no getModifierState).
 //  [ ] A position for the cursor while it is outside the page and not
@@ -88,14 +96,44 @@ void Queue(const Event& e) {
 // (F5, F11), and chords with Ctrl, Alt or Meta (the browser's shortcuts).
 bool KeepFromBrowser(unsigned vk, const EmscriptenKeyboardEvent& key) {
   constexpr unsigned kTab = 0x09;
+  constexpr unsigned kSpace = 0x20;
   constexpr unsigned kF5 = 0x74;
   constexpr unsigned kF11 = 0x7A;
   if (vk == kTab || vk == kF5 || vk == kF11) return false;
+  // Alt+Space opens the page's window menu, not the browser's.
+  if (vk == kSpace && key.altKey != 0 && key.ctrlKey == 0 && key.metaKey == 0) return true;
   return key.ctrlKey == 0 && key.altKey == 0 && key.metaKey == 0;
 }
 
 Modifiers FromFlags(int shift, int control, int alt) {
   return {shift != 0, control != 0, alt != 0};
+}
+
+// KeyboardEvent.key when it is one character (UTF-8), else 0: a named key
+// ("Enter", "Dead") types none the page can tell.
+char32_t OneCharacter(const char* utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  char32_t c = 0;
+  int more = 0;
+  if (p[0] < 0x80) {
+    c = p[0];
+  } else if ((p[0] & 0xE0) == 0xC0) {
+    c = p[0] & 0x1Fu;
+    more = 1;
+  } else if ((p[0] & 0xF0) == 0xE0) {
+    c = p[0] & 0x0Fu;
+    more = 2;
+  } else if ((p[0] & 0xF8) == 0xF0) {
+    c = p[0] & 0x07u;
+    more = 3;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i <= more; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (p[i] & 0x3Fu);
+  }
+  return p[more + 1] == 0 ? c : 0;
 }
 
 EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* key, void* /*user_data*/) {
@@ -110,6 +148,7 @@ EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* key, void* /*user_d
   e.extended = scan.extended;
   e.repeat = e.kind == Event::Kind::KeyDown && key->repeat != 0;
   e.modifiers = FromFlags(key->shiftKey, key->ctrlKey, key->altKey);
+  if (e.kind == Event::Kind::KeyDown) e.character = OneCharacter(key->key);
   e.left_held = state.left_held;
   Queue(e);
   return KeepFromBrowser(vk, *key) ? EM_TRUE : EM_FALSE;
@@ -149,7 +188,23 @@ EM_JS(void, skv_present, (const std::uint32_t* pixels, int width, int height, co
                                 HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
 });
 
+// The window menu on the caption (window_menu.js); `items` one a line,
+// "command|label|shortcut|greyed|default".
+EM_JS(void, skv_show_menu, (int open, int lit, const char* items), {
+  var m = window["skivoraWindowMenu"];
+  if (m) m.show(open !== 0, lit, UTF8ToString(items));
+});
+
 // clang-format on
+
+void ShowWindowMenu(const WindowMenuView& view) {
+  std::string items;
+  for (const MenuItem& item : view.items) {
+    items += std::to_string(item.command) + "|" + item.label + "|" + item.shortcut + "|" +
+             (item.greyed ? "1" : "0") + "|" + (item.default_item ? "1" : "0") + "\n";
+  }
+  skv_show_menu(view.open ? 1 : 0, view.highlighted, items.c_str());
+}
 
 }  // namespace
 
@@ -160,6 +215,7 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   emscripten_set_keydown_callback("#screen", nullptr, EM_FALSE, OnKey);
   emscripten_set_keyup_callback("#screen", nullptr, EM_FALSE, OnKey);
   state.window_open = true;
+  show_window_menu = ShowWindowMenu;
   return true;
 }
 
@@ -169,6 +225,7 @@ void MapWindow() {
 
 void DiscardWindow() {
   if (!state.window_open) return;
+  skv_show_menu(0, -1, "");
   skv_discard();
   state.window_open = false;
   state.left_held = false;
@@ -256,6 +313,28 @@ EMSCRIPTEN_KEEPALIVE void skv_close_event() {
   if (!state.window_open) return;
   port::host::Event e;
   e.kind = port::host::Event::Kind::Close;
+  e.left_held = state.left_held;
+  port::host::Queue(e);
+}
+
+// A click on the caption's icon, at client point (x, y).
+EMSCRIPTEN_KEEPALIVE void skv_window_menu(int x, int y) {
+  auto& state = port::host::state;
+  if (!state.window_open) return;
+  port::host::Event e;
+  e.kind = port::host::Event::Kind::WindowMenu;
+  e.at = {x, y};
+  e.left_held = state.left_held;
+  port::host::Queue(e);
+}
+
+// A click on the window menu's item of `command`, or beside the menu (0).
+EMSCRIPTEN_KEEPALIVE void skv_menu_item(unsigned command) {
+  auto& state = port::host::state;
+  if (!state.window_open) return;
+  port::host::Event e;
+  e.kind = port::host::Event::Kind::MenuItem;
+  e.key = command;
   e.left_held = state.left_held;
   port::host::Queue(e);
 }

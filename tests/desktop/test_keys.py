@@ -98,3 +98,22 @@ def test_quit_keys_with_other_modifiers_end_it(program, key, modifiers):
 def test_alt_f4_ends_it_with_0(program):
     program.key("F4", ("Alt_L",))
     program.expect_exit(0, f"Alt+F4 ({where(program)})")
+
+
+def test_window_menu_takes_two_esc_presses(program):
+    """Alt+Space opens the window menu: with no window manager the program's
+    own (Windows' under Wine, the port's in the Linux build), whose popup and
+    then menu each take an Esc, so the third Esc ends it; with openbox its own
+    window menu, which takes one."""
+    takes = 2 if program.display.wm_kind != "openbox" else 1
+    program.key("space", ("Alt_L",))
+    for n in range(1, takes + 2):
+        time.sleep(0.3)
+        program.key("Escape")
+        if n <= takes:
+            # Not by the frames: while the menu's loop runs no frame is drawn,
+            # on Windows too.
+            assert not poll(lambda: not program.running(), 0.7), (
+                f"Alt+Space, then Esc {n} ({where(program)}): expected the menu to take it; "
+                f"it {program.state()}")
+    program.expect_exit(0, f"Alt+Space, then Esc {takes + 1} ({where(program)})")

@@ -43,8 +43,9 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
     name = web_zip.name[:-len(".zip")]
     with zipfile.ZipFile(web_zip) as archive:
         entries = sorted(archive.namelist())
-    page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "lens.js", "lens.css",
-            "sw.js", "manifest.webmanifest", "skivora.svg", "skivora-48.png", "skivora-256.png",
+    page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "window_menu.js",
+            "window_menu.css", "lens.js", "lens.css", "sw.js", "manifest.webmanifest",
+            "skivora.svg", "skivora-48.png", "skivora-256.png",
             "skivora.js")
     texts = ("LICENSE", "NEWS", "README", "THIRD_PARTY_NOTICES.md", "licences/",
              "licences/Apache-2.0", "licences/GPL-2", "licences/emscripten-copyright")
