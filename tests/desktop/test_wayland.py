@@ -67,9 +67,8 @@ def test_drag_draws_the_closed_form_line_and_status(wl_app, anchor, cursor, what
 ])
 def test_quit_keys_end_it_with_0(wl_app, key, modifiers):
     wl_app.key(key, modifiers)
-    code, seconds = wl_app.wait_exit(5)
     name = "+".join(modifiers + (key,))
-    assert code == 0, f"key {name}: expected exit 0; seen {code} after {seconds:.1f} s"
+    wl_app.expect_exit(0, f"key {name}")
     assert wl_app.stderr() == "", f"expected nothing on stderr; seen {wl_app.stderr()[:300]!r}"
 
 
@@ -106,8 +105,7 @@ def test_keys_follow_the_layout(make_sway, wayland, tmp_path, layout, place, mod
     app = wayland.start(sway, shots_dir=tmp_path)
     app.key(place, modifiers)
     if quits:
-        code, seconds = app.wait_exit(5)
-        assert code == 0, f"{what}: expected exit 0; seen {code} after {seconds:.1f} s"
+        app.expect_exit(0, what)
     else:
         sent = time.monotonic()
         assert app.frame_ended_after(sent), f"{what}: expected it to keep running; it {app.state()}"
@@ -116,8 +114,7 @@ def test_keys_follow_the_layout(make_sway, wayland, tmp_path, layout, place, mod
 def test_close_request_ends_it_with_0(wl_app):
     # sway's kill sends xdg_toplevel.close, as a close box or task bar does.
     wl_app.compositor.msg(f"[pid={wl_app.pid}] kill")
-    code, seconds = wl_app.wait_exit(5)
-    assert code == 0, f"close request: expected exit 0; seen {code} after {seconds:.1f} s"
+    wl_app.expect_exit(0, "close request")
 
 
 def test_compositor_gone_ends_it_with_1_and_one_line(wl_app):
@@ -208,8 +205,7 @@ def test_client_side_frame_caption_close_box_and_move(make_sway, wayland, tmp_pa
     app.move_layout(x + 400 - 3 - 2 - 8, y + 3 + 9)
     app.press()
     app.release()
-    code, seconds = app.wait_exit(5)
-    assert code == 0, f"close box: expected exit 0; seen {code} after {seconds:.1f} s"
+    app.expect_exit(0, "close box")
 
 
 def test_compositor_without_a_seat_shows_the_window(make_weston, wayland, tmp_path):
@@ -235,8 +231,7 @@ def test_compositor_without_a_seat_shows_the_window(make_weston, wayland, tmp_pa
         f"no seat: expected the framed window's black ink in a 377x60 box on weston's output; "
         f"seen {box}")
     app.signal(15)
-    code, _ = app.wait_exit(5)
-    assert code == -15, f"SIGTERM: expected its default action; seen {code}"
+    app.expect_exit(-15, "SIGTERM (its default action)")
 
 
 def _run(binary, env, timeout):
