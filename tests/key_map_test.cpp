@@ -22,6 +22,7 @@ using port::host::Modifiers;
 using port::xkb::Level0Sym;
 using port::xkb::ModifiersOf;
 using port::xkb::ScanCode;
+using port::xkb::TypedBy;
 using port::xkb::VirtualKey;
 
 constexpr unsigned kXKeycodeOffset = 8;
@@ -461,6 +462,49 @@ TEST(XkbKeyMap, ModifiersAsWindowsCountsThem) {
     EXPECT_EQ(got.shift, c.expected.shift) << c.layout << ", held" << keys;
     EXPECT_EQ(got.control, c.expected.control) << c.layout << ", held" << keys;
     EXPECT_EQ(got.alt, c.expected.alt) << c.layout << ", held" << keys;
+  }
+}
+
+// What WM_CHAR carries: the layout's character with Shift, Caps Lock and
+// AltGr, Ctrl left to TranslateMessage; dead keys as their accent.
+TEST(XkbKeyMap, TypedCharacterFollowsTheLayoutAndItsLevels) {
+  const struct {
+    const char* layout;
+    std::vector<unsigned> held;
+    std::vector<unsigned> tapped;
+    unsigned place;
+    char32_t character;
+    bool dead;
+  } cases[] = {
+      {"us", {}, {}, KEY_A, U'a', false},
+      {"us", {KEY_LEFTSHIFT}, {}, KEY_A, U'A', false},
+      {"us", {}, {KEY_CAPSLOCK}, KEY_A, U'A', false},
+      {"us", {KEY_LEFTCTRL}, {}, KEY_A, U'a', false},
+      {"us", {}, {}, KEY_1, U'1', false},
+      {"us", {KEY_LEFTSHIFT}, {}, KEY_1, U'!', false},
+      {"us", {}, {}, KEY_F9, 0, false},
+      {"de", {}, {}, KEY_Y, U'z', false},
+      {"de", {KEY_RIGHTALT}, {}, KEY_Q, U'@', false},
+      {"de", {}, {}, KEY_GRAVE, U'^', true},
+      {"de", {}, {}, KEY_EQUAL, U'\u00B4', true},
+      {"fr", {}, {}, KEY_1, U'&', false},
+      {"ru", {}, {}, KEY_X, U'\u0447', false},
+  };
+  for (const auto& c : cases) {
+    const Layout& layout = LayoutNamed(c.layout);
+    ASSERT_TRUE(layout.compiled()) << c.layout;
+    const State state = layout.NewState();
+    for (const unsigned place : c.tapped) {
+      xkb_state_update_key(state.get(), place + kXKeycodeOffset, XKB_KEY_DOWN);
+      xkb_state_update_key(state.get(), place + kXKeycodeOffset, XKB_KEY_UP);
+    }
+    for (const unsigned place : c.held) {
+      xkb_state_update_key(state.get(), place + kXKeycodeOffset, XKB_KEY_DOWN);
+    }
+    const port::xkb::Typed got = TypedBy(state.get(), c.place + kXKeycodeOffset);
+    EXPECT_EQ(static_cast<unsigned>(got.character), static_cast<unsigned>(c.character))
+        << c.layout << ", place " << c.place;
+    EXPECT_EQ(got.dead, c.dead) << c.layout << ", place " << c.place;
   }
 }
 

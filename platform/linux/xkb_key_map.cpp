@@ -205,4 +205,25 @@ xkb_keysym_t Level0Sym(xkb_state* state, xkb_keycode_t key) {
   return count > 0 ? syms[0] : XKB_KEY_NoSymbol;
 }
 
+Typed TypedBy(xkb_state* state, xkb_keycode_t key) {
+  const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, key);
+  // The accents a dead key stands for, as they stand alone.
+  switch (sym) {
+    case XKB_KEY_dead_grave:
+      return {U'`', true};
+    case XKB_KEY_dead_acute:
+      return {U'\u00B4', true};
+    case XKB_KEY_dead_circumflex:
+      return {U'^', true};
+    case XKB_KEY_dead_tilde:
+      return {U'~', true};
+    case XKB_KEY_dead_diaeresis:
+      return {U'\u00A8', true};
+    case XKB_KEY_dead_cedilla:
+      return {U'\u00B8', true};
+    default:
+      return {xkb_keysym_to_utf32(sym), false};
+  }
+}
+
 }  // namespace port::xkb

@@ -32,4 +32,14 @@ port::host::Modifiers ModifiersOf(xkb_state* state);
 // make the key type. XKB_KEY_NoSymbol when the key has none.
 xkb_keysym_t Level0Sym(xkb_state* state, xkb_keycode_t key);
 
+// What a key types with the layout and the Shift, Caps Lock and AltGr state
+// it is in now, before Ctrl and Alt, which TranslateMessage applies itself: a
+// Unicode code point, 0 when it types none. `dead` for a dead key, whose
+// spacing accent `character` then is.
+struct Typed {
+  char32_t character = 0;
+  bool dead = false;
+};
+Typed TypedBy(xkb_state* state, xkb_keycode_t key);
+
 }  // namespace port::xkb

@@ -479,6 +479,11 @@ bool KeyEvent(unsigned evdev_code, bool down, bool repeat, host::Event& e) {
   e.scan_code = scan.code;
   e.extended = scan.extended;
   e.repeat = repeat;
+  if (down) {
+    const xkb::Typed typed = xkb::TypedBy(state.keys, evdev_code + 8);
+    e.character = typed.character;
+    e.dead = typed.dead;
+  }
   e.modifiers = CurrentModifiers();
   e.left_held = state.left_held;
   return true;

@@ -27,7 +27,8 @@
 //      after a release the window never heard of), motion merged in our own
 //      loop so none piles up, keys as virtual-key codes with their PC scan
 //      codes, auto-repeat and Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the
-//      server's XKB keymap (x11_keyboard.cpp).
+//      server's XKB keymap, and the character each key types (dead keys as
+//      their accent) for TranslateMessage (x11_keyboard.cpp).
 //  [x] The live cursor and the client origin from one QueryPointer on our
 //      window: its root and window coordinates are of the same moment, so
 //      the origin is exact whoever moved the frame (a window manager, or

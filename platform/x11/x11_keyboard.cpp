@@ -134,6 +134,11 @@ void HandleKey(const xcb_key_press_event_t& event, bool down, host::EventSink si
   e.scan_code = scan.code;
   e.extended = scan.extended;
   e.repeat = repeat;
+  if (down) {
+    const xkb::Typed typed = xkb::TypedBy(x.keys, code);
+    e.character = typed.character;
+    e.dead = typed.dead;
+  }
   e.modifiers = xkb::ModifiersOf(x.keys);
   e.left_held = x.left_held;
   sink(e);
