@@ -12,6 +12,7 @@ its sockets."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -24,8 +25,10 @@ from .display import poll
 from .picture import Picture
 from .program import CLIENT_SIZE, TITLE, Launcher, Program, StartError
 
-APP_ID = "skivora"
 REPO = Path(__file__).resolve().parents[2]
+# The desktop entry's name, which shells find the window's icon by.
+APP_ID = re.search(r'^set\(SKIVORA_APP_ID "([^"]+)"\)',
+                   (REPO / "packaging/project.cmake").read_text(), re.M).group(1)
 
 
 def _input_client_path(binary):
