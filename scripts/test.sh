@@ -50,7 +50,8 @@ web_page() {
   # when opened from disk.
   cmake --preset web -B build/web-separate -DSKIVORA_WEB_SINGLE_FILE=OFF
   cmake --build build/web-separate -j "$jobs"
-  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
+  # The zip is checked below, once this run has made it.
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web --ignore=tests/web/test_web_zip.py
   echo "== web page zip"
   bash scripts/package.sh web
   /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web/test_web_zip.py \
