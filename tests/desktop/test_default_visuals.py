@@ -1,0 +1,129 @@
+"""Screens whose default visual is not TrueColor. A DirectColor default at
+depth 16 (Xvfb -cc 5), with no window manager and under icewm and fluxbox:
+the idle picture and a drag exact, as on the PseudoColor default, with the
+screen's default colour map installed too (as when another window has the
+focus). Depth 8
+PseudoColor where another client has taken the colour map first, leaving 7
+free cells or none, or where every cell is a read-only colour of someone
+else's: the window shows, black and white exact, the line in the nearest
+colour it can share, never white."""
+
+import pytest
+from Xlib import error
+
+from . import pixels
+
+# Half a step of a 6-level cube, as on the PseudoColor default.
+CUBE_TOLERANCE = 43
+
+
+def judge_line(x1, y1, x2, y2, tolerance, allowed):
+    """The closed-form line in one colour within tolerance of a generator
+    colour, and, with `allowed`, one of those colours."""
+    def judge(p):
+        problems = pixels.check_line(p.rows(), p.width, p.height, x1, y1, x2, y2, tolerance)
+        if allowed is not None:
+            seen = {p.pixel(x, y) for x, y in pixels.closed_form_line(x1, y1, x2, y2)
+                    if 0 <= x < p.width and 0 <= y < p.height and not pixels.in_text_rows(y)}
+            if not seen <= allowed:
+                problems.append(f"line colours {sorted(seen)[:3]}, expected one of "
+                                f"{sorted(allowed)[:4]}")
+        return problems
+    return judge
+
+
+def drag(app, what, tolerance, allowed=None):
+    app.press_at(60, 80, tolerance=255)
+    for x, y in ((300, 200), (20, 350), (393, 60)):
+        app.move(x, y)
+        app.expect_picture(f"{what}: the line to ({x},{y})",
+                           judge_line(60, 80, x, y, tolerance, allowed),
+                           f"exactly the closed-form line (60,80)-({x},{y}) in one colour near "
+                           f"a generator colour (within {tolerance} a channel)"
+                           + (f", one of {sorted(allowed)}" if allowed else ""))
+    app.release()
+    app.expect_idle(f"{what}: the release ends the drag")
+
+
+@pytest.mark.parametrize("what", ["idle", "drag"])
+@pytest.mark.parametrize("wm", [None, "icewm", "fluxbox"])
+def test_a_directcolor_default_draws_the_right_picture(linux, make_display, start, wm, what):
+    name = f"DirectColor default at depth 16, {wm or 'no window manager'}"
+    display = make_display(wm=wm, depth=16, xvfb_args=("-cc", "5"))
+    app = start(linux, display)
+    app.expect_idle(f"{name}: the idle picture")
+    # A manager installs the focused window's colour map; once another
+    # window has the focus the screen shows the default map again, and the
+    # picture must hold there too.
+    display.conn.screen().default_colormap.install_colormap()
+    display.conn.sync()
+    app.expect_idle(f"{name}, the default colour map installed: the idle picture")
+    if what == "drag":
+        drag(app, name, CUBE_TOLERANCE)
+    app.key("Escape")
+    code, seconds = app.wait_exit(5)
+    assert code == 0, f"{name}: Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+
+
+def take_cells(conn, leave):
+    """Allocates read-write cells of the default colour map until `leave`
+    are free (they cannot be shared); returns how many it took."""
+    cmap = conn.screen().default_colormap
+    taken = []
+    while True:
+        try:
+            taken += cmap.alloc_color_cells(False, 1, 0).pixels
+        except error.BadAlloc:
+            break
+    conn.sync()
+    if leave:
+        cmap.free_colors(taken[-leave:], 0)
+        conn.sync()
+    return len(taken) - leave
+
+
+def share_a_cube(conn, levels):
+    """Read-only colours of a cube of `levels` levels a channel, then every
+    cell left taken read-write: nothing free, all shareable colours its
+    cube's. Returns the cube's colours as the screen shows them."""
+    cmap = conn.screen().default_colormap
+    steps = [round(i * 65535 / (levels - 1)) for i in range(levels)]
+    shared = set()
+    for r in steps:
+        for g in steps:
+            for b in steps:
+                got = cmap.alloc_color(r, g, b)
+                shared.add((got.red >> 8, got.green >> 8, got.blue >> 8))
+    take_cells(conn, 0)
+    return shared
+
+
+# (what another client took first, what the line may be drawn in)
+SCARCE = [
+    ("7 free cells", lambda conn: (take_cells(conn, 7), None)),
+    ("no free cell, only black and white shared",
+     lambda conn: (take_cells(conn, 0), {pixels.BLACK})),
+    ("read-only colours everywhere (a 5-level cube), no free cell",
+     lambda conn: (0, share_a_cube(conn, 5))),
+]
+
+
+@pytest.mark.parametrize("case, take", SCARCE, ids=[c[0] for c in SCARCE])
+def test_depth_8_with_the_colour_map_taken_shares_the_nearest_colours(linux, make_display, start,
+                                                                       case, take):
+    display = make_display(wm=None, depth=8)
+    hog = display.connect()
+    try:
+        taken, shared = take(hog)
+        print(f"{case}: another client took {taken} read-write cells first")
+        app = start(linux, display)
+        app.expect_idle(f"depth 8, {case}: the idle picture")
+        # Where only black and white can be had, the line is black.
+        allowed = shared - {pixels.WHITE} if shared else None
+        tolerance = 255 if allowed in (None, {pixels.BLACK}) else CUBE_TOLERANCE
+        drag(app, f"depth 8, {case}", tolerance, allowed)
+        app.key("Escape")
+        code, _ = app.wait_exit(5)
+        assert code == 0, f"depth 8, {case}: Escape: expected exit 0; seen {code}"
+    finally:
+        hog.close()
