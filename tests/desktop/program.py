@@ -208,6 +208,15 @@ class Program:
         except (OSError, IndexError, ValueError):
             return None
 
+    def cpu_run_seconds(self):
+        """The time it has run on a CPU so far, to the nanosecond
+        (/proc/PID/schedstat), or None once it is gone: fine enough to
+        compare an idle program's few milliseconds a second."""
+        try:
+            return int(self._proc("schedstat").read_text().split()[0]) / 1e9
+        except (OSError, IndexError, ValueError):
+            return None
+
     # --- the window -------------------------------------------------------
 
     def find_window(self, timeout=30):
