@@ -95,7 +95,8 @@ def test_the_pointer_on_another_screen_is_not_read_as_ours(linux, make_display, 
     # root's point and our origin would read as a point up and left.
     for x, y in ((5, 5), (1000, 900)):
         to_other_screen(app, x, y)
-        assert not display.conn.screen().root.query_pointer().same_screen
+        assert not display.conn.screen().root.query_pointer().same_screen, (
+            f"expected the pointer on screen 1 after the warp to ({x},{y}); it is on screen 0")
         ended = app.frame_ended_after(time.monotonic())
         assert ended, f"the pointer on screen 1 at ({x},{y}): the program stopped drawing"
         expect_frame(app, idle, (60, 80), (200, 250),
