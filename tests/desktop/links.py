@@ -1,7 +1,6 @@
 """Displays the tests reach through a socket of their own, on loopback only:
 a slow link in front of a real server (every chunk held back a while each
-way, as over a remote or VPN link), a server that takes connections and
-never answers, and one that answers garbage."""
+way, as over a remote or VPN link), and a server that answers garbage."""
 
 import queue
 import socket
@@ -114,18 +113,6 @@ class SlowLink(_Server):
                     sink.shutdown(socket.SHUT_WR)
                     return
                 sink.sendall(chunk)
-            except OSError:
-                return
-
-
-class MuteServer(_Server):
-    """Takes connections, reads what comes, never answers."""
-
-    def serve(self, conn):
-        while True:
-            try:
-                if not conn.recv(4096):
-                    return
             except OSError:
                 return
 
