@@ -221,8 +221,10 @@ class Program:
 
     def find_window(self, timeout=30):
         """The visible window titled TITLE; StartError when none comes."""
-        self.window = poll(lambda: self.display.find_window(self.title) if self.running() else None,
-                           timeout, 0.05)
+        # A program that has ended shows no window later: no need to wait on.
+        found = poll(lambda: self.display.find_window(self.title) if self.running() else "ended",
+                     timeout, 0.05)
+        self.window = None if found == "ended" else found
         if self.window is None:
             state = self.state()
             self.kill()

@@ -4,9 +4,10 @@ the idle picture and a drag exact, as on the PseudoColor default, with the
 screen's default colour map installed too (as when another window has the
 focus). Depth 8
 PseudoColor where another client has taken the colour map first, leaving 7
-free cells or none, or where every cell is a read-only colour of someone
-else's: the window shows, black and white exact, the line in the nearest
-colour it can share, never white."""
+free cells or none (but the server's own read-only cube and greys), or where
+every cell is a read-only colour of someone else's: the window shows, black
+and white exact, the line in a colour it can share near the generator's,
+never white."""
 
 import pytest
 from Xlib import error
@@ -67,7 +68,9 @@ def test_a_directcolor_default_draws_the_right_picture(linux, make_display, star
 
 def take_cells(conn, leave):
     """Allocates read-write cells of the default colour map until `leave`
-    are free (they cannot be shared); returns how many it took."""
+    are free (read-write cells cannot be shared). Returns how many it took,
+    and the colours of the cells that were taken before it came (Xvfb's
+    map starts with a read-only cube and greys, which anyone may share)."""
     cmap = conn.screen().default_colormap
     taken = []
     while True:
@@ -76,35 +79,36 @@ def take_cells(conn, leave):
         except error.BadAlloc:
             break
     conn.sync()
+    before = sorted(set(range(256)) - set(taken))
+    shared = {(c.red >> 8, c.green >> 8, c.blue >> 8) for c in cmap.query_colors(before)}
     if leave:
         cmap.free_colors(taken[-leave:], 0)
         conn.sync()
-    return len(taken) - leave
+    return len(taken) - leave, shared
 
 
 def share_a_cube(conn, levels):
     """Read-only colours of a cube of `levels` levels a channel, then every
-    cell left taken read-write: nothing free, all shareable colours its
-    cube's. Returns the cube's colours as the screen shows them."""
+    cell left taken read-write: nothing free, every colour one to share."""
     cmap = conn.screen().default_colormap
     steps = [round(i * 65535 / (levels - 1)) for i in range(levels)]
-    shared = set()
+    cube = set()
     for r in steps:
         for g in steps:
             for b in steps:
                 got = cmap.alloc_color(r, g, b)
-                shared.add((got.red >> 8, got.green >> 8, got.blue >> 8))
-    take_cells(conn, 0)
-    return shared
+                cube.add((got.red >> 8, got.green >> 8, got.blue >> 8))
+    taken, shared = take_cells(conn, 0)
+    return taken, shared | cube
 
 
-# (what another client took first, what the line may be drawn in)
+# (what another client took first: returns how many cells it took and the
+# colours the line may be drawn in, None for any)
 SCARCE = [
-    ("7 free cells", lambda conn: (take_cells(conn, 7), None)),
-    ("no free cell, only black and white shared",
-     lambda conn: (take_cells(conn, 0), {pixels.BLACK})),
+    ("7 free cells", lambda conn: (take_cells(conn, 7)[0], None)),
+    ("no free cell, the server's own colours to share", lambda conn: take_cells(conn, 0)),
     ("read-only colours everywhere (a 5-level cube), no free cell",
-     lambda conn: (0, share_a_cube(conn, 5))),
+     lambda conn: share_a_cube(conn, 5)),
 ]
 
 
@@ -118,10 +122,9 @@ def test_depth_8_with_the_colour_map_taken_shares_the_nearest_colours(linux, mak
         print(f"{case}: another client took {taken} read-write cells first")
         app = start(linux, display)
         app.expect_idle(f"depth 8, {case}: the idle picture")
-        # Where only black and white can be had, the line is black.
+        # Only white stays white: a line is never drawn in it.
         allowed = shared - {pixels.WHITE} if shared else None
-        tolerance = 255 if allowed in (None, {pixels.BLACK}) else CUBE_TOLERANCE
-        drag(app, f"depth 8, {case}", tolerance, allowed)
+        drag(app, f"depth 8, {case}", CUBE_TOLERANCE, allowed)
         app.key("Escape")
         code, _ = app.wait_exit(5)
         assert code == 0, f"depth 8, {case}: Escape: expected exit 0; seen {code}"

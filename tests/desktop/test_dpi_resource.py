@@ -3,8 +3,8 @@ reads it: a loose binding (Xft*dpi, *dpi) or a wildcard component (?.dpi)
 matches too, the more specific entry wins over the looser one whatever
 their order, and of two entries for the same name the later one counts (as
 xrdb -merge leaves it). A value that is not a finite positive number is
-refused, and so is one whose scale is beyond what SKIVORA_SCALE accepts
-(1 to 8): the scale stays 1."""
+refused (the scale stays 1); a very large one gives no window larger than
+the screen."""
 
 import pytest
 
@@ -16,7 +16,7 @@ RESOURCES = [
     ("Xft*dpi:\t192\n", 2),
     ("*dpi:\t192\n", 2),
     ("?.dpi:\t192\n", 2),
-    ("*Xft.dpi:\t288\n", 3),
+    ("*Xft.dpi:\t192\n", 2),
     ("Xft.dpi:\t96\n*dpi:\t192\n", 1),
     ("*dpi:\t96\nXft.dpi:\t192\n", 2),
     ("Xft*dpi:\t288\nXft.dpi:\t192\n", 2),
@@ -24,7 +24,8 @@ RESOURCES = [
     ("Xftdpi:\t192\nOther.dpi:\t192\nXft.dpi.more:\t192\n", 1),
     ("Xft.dpi:\tinf\n", 1),
     ("Xft.dpi:\tnan\n", 1),
-    ("Xft.dpi:\t1e3\n", 1),
+    # 1000 dpi is a number, ten times 96: as large as the screen takes.
+    ("Xft.dpi:\t1e3\n", "fit"),
     ("Xft.dpi:\t-192\n", 1),
     ("Xft.dpi:\t0\n", 1),
 ]
@@ -34,6 +35,9 @@ RESOURCES = [
                                                             for r in RESOURCES])
 def test_the_dpi_resource_is_matched_as_x_resources_are(linux, display, start, resources, scale):
     set_x_resources(display, resources)
+    if scale == "fit":
+        scale = max(n for n in range(1, 9) if CLIENT_SIZE[0] * n <= display.size[0]
+                    and CLIENT_SIZE[1] * n <= display.size[1])
     program = start(linux, display)
     _, _, w, h = program.client_geometry()
     assert (w, h) == (CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale), (

@@ -5,6 +5,7 @@ over at the new point, and the status line shows it as x1/y1."""
 
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -61,6 +62,11 @@ def test_a_press_after_a_lost_release_anchors_anew(app, tmp_path, how):
     app.move(200, 250)
     expect_frame(app, idle, FIRST, (200, 250), "the first drag")
     LOSSES[how](app, tmp_path)
+    # Back in the window and drawing before the press: what is checked is
+    # the press after the lost release, not a press in the moment of the
+    # restore.
+    app.settle_geometry()
+    assert app.frame_ended_after(time.monotonic()), f"{how}: it stopped drawing; it {app.state()}"
     app.move(*SECOND)
     app.press()
     expect_frame(app, idle, SECOND, SECOND, f"{how}, then a press at {SECOND}: a new anchor")

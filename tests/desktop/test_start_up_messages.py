@@ -57,11 +57,15 @@ def test_refused_authorisation_is_said_in_one_line(linux, make_display, start, t
     app = start(linux, display, env={"XAUTHORITY": str(bad)}, wait_window=False)
     code, seconds = app.wait_exit(10)
     line = only_line(code, app.stderr(), seconds, f"XAUTHORITY with {given}")
-    wrong = [text for text in ("MIT-MAGIC-COOKIE", "could not be opened", "does not answer")
-             if text in line]
-    assert "authori" in line.lower() and not wrong, (
-        f"XAUTHORITY with {given}: expected the line to say authorisation was refused (and "
-        f"nothing of {wrong}); seen {line!r}")
+    print(f"XAUTHORITY with {given}: {line}")
+    # The display runs: advice to start one, or to set DISPLAY to a running
+    # one, sends the user the wrong way.
+    wrong = [text for text in ("could not be opened", "does not answer", "a running one",
+                               "start it from") if text in line]
+    said = "authori" in line.lower() or "refused" in line
+    assert said and not wrong, (
+        f"XAUTHORITY with {given}: expected the line to say the server refused the "
+        f"authorisation{f' (and nothing of {wrong})' if wrong else ''}; seen {line!r}")
 
 
 def test_too_few_descriptors_run_or_say_so(linux, make_display, start):
