@@ -200,6 +200,15 @@ class Display:
             home = self.workdir / f"home-{kind}"
             home.mkdir(exist_ok=True)
             env["HOME"] = str(home)
+            if kind == "fluxbox":
+                # fluxbox sets a wallpaper through fbsetbg, which finds no
+                # tool for it here and puts up an xmessage window over the
+                # screen: the style overlay tells it to leave the root alone.
+                settings = home / ".fluxbox"
+                settings.mkdir(exist_ok=True)
+                (settings / "overlay").write_text("background: none\n")
+                (settings / "init").write_text(f"session.styleOverlay:\t{settings}/overlay\n")
+                command += ["-rc", str(settings / "init")]
         elif kind == "drop-first-map":
             command = [sys.executable, xclient.__file__, "lazy-wm"]
         else:

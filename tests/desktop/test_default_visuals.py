@@ -5,9 +5,10 @@ screen's default colour map installed too (as when another window has the
 focus). Depth 8
 PseudoColor where another client has taken the colour map first, leaving 7
 free cells or none (but the server's own read-only cube and greys), or where
-every cell is a read-only colour of someone else's: the window shows, black
-and white exact, the line in a colour it can share near the generator's,
-never white."""
+every cell is a read-only colour of someone else's, and the DirectColor
+default with every free entry taken: the window shows, black and white
+exact, the line in a colour it can share near the generator's, never
+white."""
 
 import pytest
 from Xlib import error
@@ -79,8 +80,10 @@ def take_cells(conn, leave):
         except error.BadAlloc:
             break
     conn.sync()
-    before = sorted(set(range(256)) - set(taken))
-    shared = {(c.red >> 8, c.green >> 8, c.blue >> 8) for c in cmap.query_colors(before)}
+    shared = None
+    if conn.screen().root_depth == 8:
+        before = sorted(set(range(256)) - set(taken))
+        shared = {(c.red >> 8, c.green >> 8, c.blue >> 8) for c in cmap.query_colors(before)}
     if leave:
         cmap.free_colors(taken[-leave:], 0)
         conn.sync()
@@ -102,31 +105,38 @@ def share_a_cube(conn, levels):
     return taken, shared | cube
 
 
-# (what another client took first: returns how many cells it took and the
-# colours the line may be drawn in, None for any)
+# (case, depth, Xvfb arguments, what another client took first: returns how
+# many cells it took and the colours the line may be drawn in, None for
+# any; how far from a generator colour the line may be)
 SCARCE = [
-    ("7 free cells", lambda conn: (take_cells(conn, 7)[0], None)),
-    ("no free cell, the server's own colours to share", lambda conn: take_cells(conn, 0)),
-    ("read-only colours everywhere (a 5-level cube), no free cell",
-     lambda conn: share_a_cube(conn, 5)),
+    ("7 free cells", 8, (), lambda conn: (take_cells(conn, 7)[0], None), CUBE_TOLERANCE),
+    ("no free cell, the server's own colours to share", 8, (), lambda conn: take_cells(conn, 0),
+     CUBE_TOLERANCE),
+    ("read-only colours everywhere (a 5-level cube), no free cell", 8, (),
+     lambda conn: share_a_cube(conn, 5), CUBE_TOLERANCE),
+    # What is left to share there is the server's: the line is only never white.
+    ("DirectColor default, no free cell", 16, ("-cc", "5"),
+     lambda conn: (take_cells(conn, 0)[0], None), 255),
 ]
 
 
-@pytest.mark.parametrize("case, take", SCARCE, ids=[c[0] for c in SCARCE])
-def test_depth_8_with_the_colour_map_taken_shares_the_nearest_colours(linux, make_display, start,
-                                                                       case, take):
-    display = make_display(wm=None, depth=8)
+@pytest.mark.parametrize("case, depth, xvfb_args, take, tolerance", SCARCE,
+                         ids=[c[0] for c in SCARCE])
+def test_with_the_colour_map_taken_the_nearest_colours_are_shared(linux, make_display, start, case,
+                                                                  depth, xvfb_args, take,
+                                                                  tolerance):
+    display = make_display(wm=None, depth=depth, xvfb_args=xvfb_args)
     hog = display.connect()
     try:
         taken, shared = take(hog)
         print(f"{case}: another client took {taken} read-write cells first")
         app = start(linux, display)
-        app.expect_idle(f"depth 8, {case}: the idle picture")
+        app.expect_idle(f"depth {depth}, {case}: the idle picture")
         # Only white stays white: a line is never drawn in it.
         allowed = shared - {pixels.WHITE} if shared else None
-        drag(app, f"depth 8, {case}", CUBE_TOLERANCE, allowed)
+        drag(app, f"depth {depth}, {case}", tolerance, allowed)
         app.key("Escape")
         code, _ = app.wait_exit(5)
-        assert code == 0, f"depth 8, {case}: Escape: expected exit 0; seen {code}"
+        assert code == 0, f"depth {depth}, {case}: Escape: expected exit 0; seen {code}"
     finally:
         hog.close()
