@@ -10,11 +10,16 @@ run_packages=(
   libsdl2-dev libx11-dev libxi-dev unifont
   # the window icon is decoded from its PNG while building
   libpng-dev
+  # the desktop hosts' keyboard layouts
+  libxkbcommon-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev
   clang-format clang-tidy
   xvfb xdotool imagemagick openbox x11-utils wmctrl python3
+  # the key map's layouts, compiled from their names without a display, and
+  # setxkbmap for the same layouts on a test display
+  xkb-data x11-xkb-utils
   # the benchmarks (bench/)
   libbenchmark-dev
   # fuzzing (libFuzzer), and the X client of the fault and soak scripts

@@ -91,92 +91,48 @@ unsigned FromKeypad(std::string_view code) {
   return Find(kKeypad, code);
 }
 
-struct Place {
-  std::string_view code;
-  PcScanCode scan;
-};
-
-constexpr Place Plain(std::string_view code, unsigned scan) {
-  return {code, {scan, false}};
-}
-constexpr Place Extended(std::string_view code, unsigned scan) {
-  return {code, {scan, true}};
-}
-
-// Set 1 by place. Pause sends E1 1D 45 and Windows reports it as plain 0x45;
-// Num Lock shares 0x45 and is told apart by the extended bit.
+// The places KeyboardEvent.code names beyond letters, digits and F keys, by
+// their input-event code; the scan codes are the port's.
+using Place = std::pair<std::string_view, unsigned short>;
 constexpr std::array kPlaces = {
-    Plain("Escape", 0x01),
-    Plain("Minus", 0x0C),
-    Plain("Equal", 0x0D),
-    Plain("Backspace", 0x0E),
-    Plain("Tab", 0x0F),
-    Plain("BracketLeft", 0x1A),
-    Plain("BracketRight", 0x1B),
-    Plain("Enter", 0x1C),
-    Plain("ControlLeft", 0x1D),
-    Plain("Semicolon", 0x27),
-    Plain("Quote", 0x28),
-    Plain("Backquote", 0x29),
-    Plain("ShiftLeft", 0x2A),
-    Plain("Backslash", 0x2B),
-    Plain("Comma", 0x33),
-    Plain("Period", 0x34),
-    Plain("Slash", 0x35),
-    Plain("ShiftRight", 0x36),
-    Plain("NumpadMultiply", 0x37),
-    Plain("AltLeft", 0x38),
-    Plain("Space", 0x39),
-    Plain("CapsLock", 0x3A),
-    Plain("Pause", 0x45),
-    Plain("ScrollLock", 0x46),
-    Plain("Numpad7", 0x47),
-    Plain("Numpad8", 0x48),
-    Plain("Numpad9", 0x49),
-    Plain("NumpadSubtract", 0x4A),
-    Plain("Numpad4", 0x4B),
-    Plain("Numpad5", 0x4C),
-    Plain("Numpad6", 0x4D),
-    Plain("NumpadAdd", 0x4E),
-    Plain("Numpad1", 0x4F),
-    Plain("Numpad2", 0x50),
-    Plain("Numpad3", 0x51),
-    Plain("Numpad0", 0x52),
-    Plain("NumpadDecimal", 0x53),
-    Plain("IntlBackslash", 0x56),
-    Extended("NumpadEnter", 0x1C),
-    Extended("ControlRight", 0x1D),
-    Extended("NumpadDivide", 0x35),
-    Extended("PrintScreen", 0x37),
-    Extended("AltRight", 0x38),
-    Extended("NumLock", 0x45),
-    Extended("Home", 0x47),
-    Extended("ArrowUp", 0x48),
-    Extended("PageUp", 0x49),
-    Extended("ArrowLeft", 0x4B),
-    Extended("ArrowRight", 0x4D),
-    Extended("End", 0x4F),
-    Extended("ArrowDown", 0x50),
-    Extended("PageDown", 0x51),
-    Extended("Insert", 0x52),
-    Extended("Delete", 0x53),
-    Extended("MetaLeft", 0x5B),
-    Extended("MetaRight", 0x5C),
-    Extended("ContextMenu", 0x5D),
+    Place{"Escape", 1},          Place{"Minus", 12},         Place{"Equal", 13},
+    Place{"Backspace", 14},      Place{"Tab", 15},           Place{"BracketLeft", 26},
+    Place{"BracketRight", 27},   Place{"Enter", 28},         Place{"ControlLeft", 29},
+    Place{"Semicolon", 39},      Place{"Quote", 40},         Place{"Backquote", 41},
+    Place{"ShiftLeft", 42},      Place{"Backslash", 43},     Place{"Comma", 51},
+    Place{"Period", 52},         Place{"Slash", 53},         Place{"ShiftRight", 54},
+    Place{"NumpadMultiply", 55}, Place{"AltLeft", 56},       Place{"Space", 57},
+    Place{"CapsLock", 58},       Place{"NumLock", 69},       Place{"ScrollLock", 70},
+    Place{"Numpad7", 71},        Place{"Numpad8", 72},       Place{"Numpad9", 73},
+    Place{"NumpadSubtract", 74}, Place{"Numpad4", 75},       Place{"Numpad5", 76},
+    Place{"Numpad6", 77},        Place{"NumpadAdd", 78},     Place{"Numpad1", 79},
+    Place{"Numpad2", 80},        Place{"Numpad3", 81},       Place{"Numpad0", 82},
+    Place{"NumpadDecimal", 83},  Place{"IntlBackslash", 86}, Place{"NumpadEnter", 96},
+    Place{"ControlRight", 97},   Place{"NumpadDivide", 98},  Place{"PrintScreen", 99},
+    Place{"AltRight", 100},      Place{"Home", 102},         Place{"ArrowUp", 103},
+    Place{"PageUp", 104},        Place{"ArrowLeft", 105},    Place{"ArrowRight", 106},
+    Place{"End", 107},           Place{"ArrowDown", 108},    Place{"PageDown", 109},
+    Place{"Insert", 110},        Place{"Delete", 111},       Place{"Pause", 119},
+    Place{"MetaLeft", 125},      Place{"MetaRight", 126},    Place{"ContextMenu", 127},
 };
+
+// The input-event code of the place KeyboardEvent.code names; 0 for none.
+unsigned EvdevCode(std::string_view code) {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+    return evdev::Letter(static_cast<std::size_t>(code[3] - 'A'));
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
+    return evdev::Digit(static_cast<unsigned>(code[5] - '0'));
+  if (const unsigned vk = FunctionKey(code)) return evdev::FunctionKey(vk - 0x70 + 1);
+  for (const auto& [name, evdev_code] : kPlaces) {
+    if (name == code) return evdev_code;
+  }
+  return 0;
+}
 
 }  // namespace
 
 PcScanCode ScanCode(std::string_view code) {
-  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-    return scan_code::Letter(static_cast<std::size_t>(code[3] - 'A'));
-  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
-    return scan_code::Digit(static_cast<unsigned>(code[5] - '0'));
-  if (const unsigned vk = FunctionKey(code)) return scan_code::FunctionKey(vk - 0x70 + 1);
-  for (const Place& place : kPlaces) {
-    if (place.code == code) return place.scan;
-  }
-  return {};
+  return scan_code::FromEvdev(EvdevCode(code));
 }
 
 unsigned VirtualKey(std::string_view key, std::string_view code) {
