@@ -1,9 +1,11 @@
 """Displays the tests reach through a socket of their own, on loopback only:
 a slow link in front of a real server (every chunk held back a while each
-way, as over a remote or VPN link), and a server that answers garbage."""
+way, as over a remote or VPN link), a link after which the server seems to
+stall, and a server that answers garbage."""
 
 import queue
 import socket
+import sys
 import threading
 import time
 
@@ -113,6 +115,60 @@ class SlowLink(_Server):
                     sink.shutdown(socket.SHUT_WR)
                     return
                 sink.sendall(chunk)
+            except OSError:
+                return
+
+
+class StallingLink(SlowLink):
+    """A link with no delay that passes the server's setup reply and then
+    `units` times 32 bytes (the size of an event or a short reply) of what
+    it sends, and nothing after: the server is stalled as far as the client
+    can tell, while what the client sends still reaches it. With units None
+    it passes everything and counts what came after the setup reply
+    (`passed`, of the latest connection)."""
+
+    def __init__(self, number, units=None):
+        self.units = units
+        self.passed = 0
+        super().__init__(number, 0)
+
+    def serve(self, client):
+        server = socket.socket(socket.AF_UNIX)
+        try:
+            server.connect(self.target)
+        except OSError:
+            client.close()
+            return
+        self.connections.append(server)
+        held = queue.Queue()
+        threading.Thread(target=self._read, args=(client, held), daemon=True).start()
+        threading.Thread(target=self._deliver, args=(held, server), daemon=True).start()
+        threading.Thread(target=self._pass_some, args=(server, client), daemon=True).start()
+
+    def _pass_some(self, server, client):
+        head, setup, sent = b"", None, 0
+        while True:
+            try:
+                chunk = server.recv(65536)
+                if not chunk:
+                    return
+                if setup is None:
+                    head += chunk
+                    if len(head) < 8:
+                        continue
+                    # The setup reply: 8 bytes, then its length in 4-byte units.
+                    setup = 8 + 4 * int.from_bytes(head[6:8], sys.byteorder)
+                    chunk, head = head, b""
+                if self.units is None:
+                    client.sendall(chunk)
+                    sent += len(chunk)
+                    self.passed = max(0, sent - setup)
+                    continue
+                budget = setup + 32 * self.units
+                if sent < budget:
+                    part = chunk[:budget - sent]
+                    client.sendall(part)
+                    sent += len(part)
             except OSError:
                 return
 

@@ -3,8 +3,9 @@ link (every chunk held back 100 ms each way, a remote or VPN link) is used,
 and a drag over it is as exact as ever; a server that sends nothing for the
 bound is given up with one line after about 5 s, also behind that link; and
 a server that stops just after the program has connected (SIGSTOP 30-100 ms
-after the launch) does not hang start-up: the bound covers the whole
-start-up until the window shows."""
+after the launch), or seems to, its link passing the first few chunks of
+what it sends and nothing after, does not hang start-up: the bound covers
+the whole start-up until the window shows."""
 
 import os
 import signal
@@ -123,3 +124,75 @@ def test_a_server_stopped_in_start_up_does_not_hang_it(linux, make_display, star
         return
     seconds, line = one_line_exit(app, 1, f"server stopped {after_ms}")
     print(f"stopped {after_ms}: {line}")
+
+
+# How much of what the server sends after its setup reply reaches the
+# program before the server seems to stall, in 32-byte units (an event, a
+# short reply): each stops start-up at a different wait.
+STALLS = [0, 1, 2, 8, 32, 128]
+def stall_outcome(app, began):
+    """None when start-up ended with one line or had ended (frames drawn);
+    otherwise what was seen."""
+    frames = app.frames()
+    if app.running():
+        return None if frames else (f"still running after {time.monotonic() - began:.1f} s "
+                                    f"with no frame drawn")
+    code = app.popen.returncode
+    lines = app.stderr().splitlines()
+    if code == 1 and len(lines) == 1 and lines[0].startswith("skivora: "):
+        return None
+    return f"exit {code}, stderr {lines[:3]}"
+
+
+@pytest.mark.parametrize("units", STALLS)
+def test_a_server_that_stalls_after_the_handshake_does_not_hang_start_up(linux, make_display,
+                                                                         start, units):
+    display = make_display(wm=None)
+    with links.StallingLink(display.number, units) as link:
+        app = start(linux, display, env={"DISPLAY": link.name}, wait_window=False)
+        began = time.monotonic()
+        while app.running() and time.monotonic() - began < BOUND + MARGIN:
+            time.sleep(0.05)
+        seen = stall_outcome(app, began)
+        app.kill()
+    assert seen is None, (
+        f"the server silent {units * 32} bytes after its setup reply: expected exit 1 with "
+        f"one line within {BOUND + MARGIN:.0f} s (or start-up ended); seen {seen} "
+        f"(stderr {app.stderr()[:300]!r})")
+
+
+# The last waits of start-up (the first present, say): the server falls
+# silent so many 32-byte units before the point where, passing everything,
+# the first frame had been drawn. Measured first, on the same display.
+TAIL = range(1, 25)
+
+
+def test_a_server_that_stalls_late_in_start_up_does_not_hang_it(linux, make_display, start):
+    display = make_display(wm=None)
+    with links.StallingLink(display.number) as counting:
+        app = start(linux, display, env={"DISPLAY": counting.name}, wait_window=False)
+        assert poll(lambda: app.frames() or not app.running(), 30), "no frame over the link"
+        whole = counting.passed
+        app.kill()
+    assert whole > 32 * len(TAIL), f"only {whole} bytes after the setup reply before a frame"
+    stalls = []
+    try:
+        for units in TAIL:
+            link = links.StallingLink(display.number, whole // 32 - units)
+            stalls.append((units, link, start(linux, display, env={"DISPLAY": link.name},
+                                              wait_window=False)))
+        began = time.monotonic()
+        while any(a.running() and not a.frames() for _, _, a in stalls) and \
+                time.monotonic() - began < BOUND + MARGIN:
+            time.sleep(0.05)
+        hung = [(units, seen) for units, _, a in stalls
+                if (seen := stall_outcome(a, began)) is not None]
+    finally:
+        for _, link, a in stalls:
+            a.kill()
+            link.close()
+    assert not hung, (
+        f"{whole} bytes came after the setup reply before the first frame; the server silent "
+        f"32 x N bytes before that: expected exit 1 with one line within "
+        f"{BOUND + MARGIN:.0f} s (or start-up ended) for every N; seen, for N: "
+        + "; ".join(f"{units}: {seen}" for units, seen in hung))
