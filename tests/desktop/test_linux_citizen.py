@@ -100,16 +100,8 @@ def test_the_window_shows_the_packaged_icon(app, repo):
     atom = app.conn.intern_atom("_NET_WM_ICON")
     prop = app.window.get_full_property(atom, Xatom.CARDINAL, sizehint=100000)
     assert prop is not None, "expected _NET_WM_ICON on the window; there is none"
-    # The property may hold several sizes, one after another: the 48 px one.
-    data, sizes, argb = list(prop.value), [], None
-    while len(data) >= 2:
-        width, height = data[0], data[1]
-        sizes.append((width, height))
-        if (width, height) == (48, 48):
-            argb = data[2:2 + 48 * 48]
-        data = data[2 + width * height:]
-    assert argb is not None and len(argb) == 48 * 48, (
-        f"_NET_WM_ICON: expected a whole 48 x 48 image among {sizes}")
+    width, height, *argb = prop.value
+    assert (width, height) == (48, 48) and len(argb) == 48 * 48, (width, height, len(argb))
     expected = png_argb(repo / ICON_PNG)
     differ = [i for i, (a, b) in enumerate(zip(argb, expected)) if a != b]
     assert not differ, (f"icon pixels differ from {ICON_PNG} at {len(differ)} places, first "
