@@ -23,11 +23,16 @@
 //      WM_NCCREATE, WM_CREATE, WM_SHOWWINDOW, WM_PAINT, WM_ERASEBKGND,
 //      WM_DESTROY and WM_NCDESTROY sent in Windows' order; DestroyWindow.
 //  [x] DefWindowProcA: WM_CLOSE destroys the window, WM_PAINT erases with the
-//      class brush (stock brushes only), everything else returns 0.
+//      class brush (stock brushes only), Alt+F4 (WM_SYSKEYDOWN) posts and
+//      WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE, everything else returns 0.
 //  [x] PeekMessageA with filters and PM_REMOVE, the quit message last of all;
 //      a WM_MOUSEMOVE replaces one still last in the queue, as Windows
 //      coalesces moves; button, key and close input from the host;
 //      DispatchMessageA; PostQuitMessage.
+//  [x] Keys as WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP where
+//      Windows makes them (a key with Alt held and no Ctrl, F10, Alt itself),
+//      with the repeat count, scan code and the extended, context,
+//      previous-state and transition bits in lParam.
 //  [x] GetCursorPos live from the host, ScreenToClient, SetCapture,
 //      ReleaseCapture, GetCapture, WM_CAPTURECHANGED when the capture goes.
 //  [x] GetDC / ReleaseDC from a pool of 8; the frame reaches the screen when
@@ -44,7 +49,7 @@
 //  [ ] More than one window, child windows, window placement, moving,
 //      resizing, z-order, focus, WM_SIZE, WM_MOVE, invalid regions and
 //      InvalidateRect; WM_PAINT comes only from UpdateWindow after showing.
-//  [ ] WM_CHAR, WM_SYSKEYDOWN, the mouse wheel, double clicks, timers.
+//  [ ] The mouse wheel, double clicks, timers.
 //  [ ] Fonts other than the system font, text colours, SetBkMode, pens,
 //      lines and shapes, bitmaps, memory DCs.
 //  [ ] Threads: everything belongs to the one thread that calls it.

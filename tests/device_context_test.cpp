@@ -2,7 +2,10 @@
 // checks, and that the screen only ever gets whole frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +13,74 @@
 #include "tests/fresh_process.h"
 
 namespace {
+
+constexpr int kWidth = 394;
+constexpr int kHeight = 375;
+
+// What a frame's calls should leave on screen, painted by hand into a plain
+// array: none of the port's drawing code, only the font's generated tables.
+class Picture {
+ public:
+  [[nodiscard]] std::uint32_t at(int x, int y) const { return pixels_[Index(x, y)]; }
+  void plot(int x, int y, std::uint32_t xrgb) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[Index(x, y)] = xrgb;
+  }
+  void fill(const port::Rect& area, std::uint32_t xrgb) {
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) plot(x, y, xrgb);
+    }
+  }
+  // Black on white, one cell per character: a lead byte with a trail byte
+  // is one 16 px cell, any other byte one 8 px cell.
+  void text(int x, int y, const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    while (*b != 0) {
+      const bool lead = (*b >= 0x81 && *b <= 0x9F) || (*b >= 0xE0 && *b <= 0xFC);
+      const bool trail = (b[1] >= 0x40 && b[1] <= 0x7E) || (b[1] >= 0x80 && b[1] <= 0xFC);
+      const bool wide = lead && trail;
+      const unsigned key = wide ? static_cast<unsigned>(b[0] << 8 | b[1]) : b[0];
+      const int cell = wide ? 16 : 8;
+      const auto rows = GlyphRows(key, cell);
+      for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < cell; ++c) {
+          const bool ink = (rows[static_cast<std::size_t>(r)] >> (15 - c) & 1) != 0;
+          plot(x + c, y + r, ink ? port::kBlack : port::kWhite);
+        }
+      }
+      x += cell;
+      b += wide ? 2 : 1;
+    }
+  }
+
+ private:
+  static std::size_t Index(int x, int y) {
+    return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+  }
+  // The glyph's rows, leftmost column in bit 15; a narrow glyph in a wide
+  // cell sits in its middle. Every text here has a glyph for each character.
+  static std::array<std::uint16_t, 16> GlyphRows(unsigned bytes, int cell) {
+    const auto decoding = port::Cp932Decoding();
+    const auto mapping =
+        std::find_if(decoding.begin(), decoding.end(),
+                     [&](const port::Cp932Mapping& m) { return m.bytes == bytes; });
+    const auto font = port::SystemFont();
+    const auto glyph = mapping == decoding.end()
+                           ? font.end()
+                           : std::find_if(font.begin(), font.end(), [&](const port::Glyph& g) {
+                               return g.code == mapping->code;
+                             });
+    if (glyph == font.end()) {
+      ADD_FAILURE() << "no glyph for bytes 0x" << std::hex << bytes;
+      return {};
+    }
+    auto rows = glyph->rows;
+    for (auto& row : rows) row = static_cast<std::uint16_t>(row >> (cell - glyph->width) / 2);
+    return rows;
+  }
+
+  std::vector<std::uint32_t> pixels_ =
+      std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth * kHeight), port::kWhite);
+};
 
 class DeviceContextTest : public FreshProcess {
  protected:
@@ -111,10 +182,10 @@ TEST_F(DeviceContextTest, ScreenFollowsEveryFrame) {
   }
 }
 
-// A frame that repeats the one before call for call may be left unpainted;
-// one that differs in a single character, in the line's colour only, or by
-// ending early must not be. The screen is judged against the same calls
-// painted straight onto a surface of its own, frame after frame.
+// The clear skips what is known to be white and the present what did not
+// change; frames that repeat, differ in a single character, in the line's
+// colour only, or end early must still each show exactly their calls. The
+// screen is judged against the same calls painted by hand into an array.
 TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
   struct Call {
     enum Kind { Clear, Box, Text, Line, Read } kind;
@@ -134,6 +205,11 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
   const Call through_texts{Call::Line, 5, 5, RGB(200, 0, 200)};  // down across both lines
   const Call box{Call::Box, 30, 20, RGB(0, 0, 0)};               // half over the status line
   const Call status_moved{Call::Text, 14, 10, 0, "Drag:OFF"};
+  // 480 px of 60 different characters, cut off at both edges: one pixel to
+  // the left, every glyph shows elsewhere although the clipped area is the same.
+  const char* const sixty = "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijkl";
+  const Call wide{Call::Text, -8, 100, 0, sixty};
+  const Call wide_left{Call::Text, -9, 100, 0, sixty};
   const std::vector<std::vector<Call>> frames = {
       {white, status, hint},
       {white, status, hint},
@@ -183,8 +259,12 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
       {white, status, hint},
       {red_line},             // pixels alone, after a frame a later one repeats:
       {white, status, hint},  // the repeat must still clear them
+      {white, wide},
+      {white, wide_left},
+      {white, wide_left},
+      {white, wide},
   };
-  port::Surface drawn(394, 375);
+  Picture drawn;
   const auto pixel = [](COLORREF c) {
     return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
   };
@@ -194,7 +274,7 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
       switch (call.kind) {
         case Call::Clear:
           BitBlt(hdc, 0, 0, 400, 400, nullptr, 0, 0, call.colour == 0 ? BLACKNESS : WHITENESS);
-          drawn.fill(drawn.bounds(), pixel(call.colour));
+          drawn.fill({0, 0, kWidth, kHeight}, pixel(call.colour));
           break;
         case Call::Box:
           BitBlt(hdc, call.x, call.y, 100, 10, nullptr, 0, 0, BLACKNESS);
@@ -203,8 +283,7 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
         case Call::Text: {
           const int n = static_cast<int>(std::strlen(call.text));
           TextOutA(hdc, call.x, call.y, call.text, n);
-          port::DrawTextCp932(drawn, call.x, call.y, {call.text, static_cast<std::size_t>(n)},
-                              port::kBlack, port::kWhite);
+          drawn.text(call.x, call.y, call.text);
           break;
         }
         case Call::Line:

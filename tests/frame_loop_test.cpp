@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/main_window_proc.h"
@@ -67,42 +69,51 @@ TEST_F(FrameLoopTest, StartsUpAndDrawsIdleFrames) {
   EXPECT_TRUE(CallsAre("idle frame", TraceRun("PeekMessageA()=0", "Sleep(10)"), kIdleFrame));
 }
 
+// The traced calls of that name.
+std::vector<port::TracedCall> CallsNamed(std::string_view name) {
+  std::vector<port::TracedCall> found;
+  for (const port::TracedCall& call : virtual_desktop::Trace()) {
+    if (call.name == name) found.push_back(call);
+  }
+  return found;
+}
+
+template <typename T>
+std::int64_t Address(T pointer) {
+  return reinterpret_cast<std::intptr_t>(pointer);
+}
+
 TEST_F(FrameLoopTest, StartUpGivesEveryFieldAndArgumentAsWindowsWants) {
   virtual_desktop::Key(35, VK_ESCAPE);
   ASSERT_EQ(virtual_desktop::RunProgram(), 0);
-  const port::CallRecord& calls = virtual_desktop::Calls();
-  ASSERT_EQ(calls.register_class.size(), 1u);
-  const auto& rc = calls.register_class[0];
-  const WNDCLASSA& wc = rc.wndclass;
-  EXPECT_EQ(wc.style, 0u);
-  EXPECT_EQ(wc.lpfnWndProc, &MainWindowProc);
-  EXPECT_EQ(wc.cbClsExtra, 0);
-  EXPECT_EQ(wc.cbWndExtra, 0);
-  EXPECT_EQ(wc.hInstance, virtual_desktop::ProgramInstance());
-  EXPECT_EQ(wc.hIcon, LoadIconA(nullptr, IDI_WINLOGO));
-  EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
-  EXPECT_EQ(wc.hbrBackground, GetStockObject(WHITE_BRUSH));
-  EXPECT_EQ(rc.menu_name, std::nullopt);
-  EXPECT_EQ(rc.class_name, "Skivora Sample 2");
+  const auto register_class = CallsNamed("RegisterClassA");
+  ASSERT_EQ(register_class.size(), 1u);
+  // The class's fields in WNDCLASSA's order.
+  EXPECT_THAT(register_class[0].args(),
+              ::testing::ElementsAre(0, Address(&MainWindowProc), 0, 0,
+                                     Address(virtual_desktop::ProgramInstance()),
+                                     Address(LoadIconA(nullptr, IDI_WINLOGO)),
+                                     Address(LoadCursorA(nullptr, IDC_ARROW)),
+                                     Address(GetStockObject(WHITE_BRUSH)), 0, ::testing::Ne(0)));
+  EXPECT_THAT(register_class[0].texts, ::testing::ElementsAre("Skivora Sample 2"));
 
-  ASSERT_EQ(calls.create_window.size(), 1u);
-  const auto& cw = calls.create_window[0];
-  EXPECT_EQ(cw.ex_style, 0u);
-  EXPECT_EQ(cw.class_name, "Skivora Sample 2");
-  EXPECT_EQ(cw.window_name, "Skivora Test 2");
-  EXPECT_EQ(cw.style, static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
-  EXPECT_EQ(cw.x, CW_USEDEFAULT);
-  EXPECT_EQ(cw.y, CW_USEDEFAULT);
-  EXPECT_EQ(cw.width, 400);
-  EXPECT_EQ(cw.height, 400);
-  EXPECT_EQ(cw.parent, nullptr);
-  EXPECT_EQ(cw.menu, nullptr);
-  EXPECT_EQ(cw.instance, virtual_desktop::ProgramInstance());
-  EXPECT_EQ(cw.param, nullptr);
+  const auto create_window = CallsNamed("CreateWindowExA");
+  ASSERT_EQ(create_window.size(), 1u);
+  // Extended style, style, x, y, width, height, parent, menu, instance,
+  // parameter, and the two names' addresses.
+  EXPECT_THAT(create_window[0].args(),
+              ::testing::ElementsAre(0, WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 400,
+                                     400, 0, 0, Address(virtual_desktop::ProgramInstance()), 0,
+                                     ::testing::Gt(0xFFFF), ::testing::Gt(0xFFFF)));
+  EXPECT_THAT(create_window[0].texts, ::testing::ElementsAre("Skivora Sample 2", "Skivora Test 2"));
 
   // One way of asking, every time: any message of any window, removed.
-  EXPECT_THAT(calls.peek_message,
-              ::testing::ElementsAre(port::PeekMessageCall{true, nullptr, 0, 0, PM_REMOVE}));
+  const auto peeks = CallsNamed("PeekMessageA");
+  ASSERT_FALSE(peeks.empty());
+  for (const port::TracedCall& peek : peeks) {
+    EXPECT_THAT(peek.args(), ::testing::ElementsAre(::testing::Ne(0), 0, 0, 0, PM_REMOVE))
+        << peek.Text();
+  }
 }
 
 TEST_F(FrameLoopTest, ShowsTheWindowNormallyWhateverTheShowCommand) {

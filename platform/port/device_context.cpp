@@ -74,7 +74,7 @@ HDC AcquireDC(HWND hwnd) {
   for (HDC__& dc : State().dcs) {
     if (dc.window == nullptr) {
       dc.window = hwnd;
-      if (window->outstanding_dcs++ == 0) window->log.begin_frame(window->surface);
+      if (window->outstanding_dcs++ == 0) window->canvas.begin_frame();
       return &dc;
     }
   }
@@ -92,10 +92,10 @@ int ReleaseAcquiredDC(HWND hwnd, HDC hdc) {
   hdc->window = nullptr;
   if (--window->outstanding_dcs == 0) {
     // A frame that repeats the last one painted nothing: the picture is as it was.
-    (void)window->log.end_frame(window->surface);
+    window->canvas.end_frame();
     if (window->visible) {
-      (void)window->surface.take_damage();
-      host::Present(window->surface, window->surface.changed_areas());
+      (void)window->canvas.take_damage();
+      host::Present(window->canvas.surface(), window->canvas.surface().changed_areas());
     }
     run_stats::NoteFrameEnded();
   }
@@ -107,7 +107,7 @@ bool FillClientWithBrush(HDC hdc, HBRUSH brush) {
   const auto* stock = kStockBrushes.data();
   if (window == nullptr || brush < stock || brush >= stock + kStockBrushes.size()) return false;
   if (!brush->hollow)
-    window->log.fill(window->surface, window->surface.bounds(), ToPixel(brush->colour));
+    window->canvas.fill(window->canvas.surface().bounds(), ToPixel(brush->colour));
   return true;
 }
 
@@ -147,33 +147,18 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   }
   const auto right = static_cast<std::int64_t>(x) + cx;
   const auto bottom = static_cast<std::int64_t>(y) + cy;
-  window->log.fill(window->surface,
-                   {x, y, static_cast<int>(std::min<std::int64_t>(right, INT32_MAX)),
-                    static_cast<int>(std::min<std::int64_t>(bottom, INT32_MAX))},
-                   fill);
+  window->canvas.fill({x, y, static_cast<int>(std::min<std::int64_t>(right, INT32_MAX)),
+                       static_cast<int>(std::min<std::int64_t>(bottom, INT32_MAX))},
+                      fill);
   return TRUE;
 }
 
 namespace port {
 namespace {
 
-// A pixel store the surface's gate turned away: the frame's first, the first
-// since a text, or one among texts the frame log still keeps.
-[[gnu::noinline]] COLORREF StoreGatedPixel(HWND__* window, int x, int y, COLORREF color) {
-  while (window->surface.plots_gated() && window->log.pixels_ahead(window->surface, x, y)) {
-    if (window->surface.plot(x, y, ToPixel(color))) return color & 0x00FFFFFFu;
-  }
-  return CLR_INVALID;
-}
-
 [[gnu::always_inline]] inline COLORREF StorePixel(HDC hdc, int x, int y, COLORREF color) {
   HWND__* window = Target(hdc);
-  if (window == nullptr) return CLR_INVALID;
-  if (!window->surface.plot(x, y, ToPixel(color))) {
-    if (window->surface.plots_gated()) [[unlikely]]
-      return StoreGatedPixel(window, x, y, color);
-    return CLR_INVALID;
-  }
+  if (window == nullptr || !window->canvas.plot(x, y, ToPixel(color))) return CLR_INVALID;
   return color & 0x00FFFFFFu;
 }
 
@@ -194,9 +179,8 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   HWND__* window = port::Target(hdc);
-  if (window == nullptr || !window->surface.bounds().contains(x, y)) return CLR_INVALID;
-  window->log.read_ahead(window->surface);
-  return port::FromPixel(window->surface.at(x, y));
+  if (window == nullptr || !window->canvas.surface().bounds().contains(x, y)) return CLR_INVALID;
+  return port::FromPixel(window->canvas.read(x, y));
 }
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
@@ -207,7 +191,6 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
              length);
   HWND__* window = port::Target(hdc);
   if (window == nullptr || text == nullptr || length < 0) return FALSE;
-  window->log.text(window->surface, x, y, {text, static_cast<std::size_t>(length)}, port::kBlack,
-                   port::kWhite);
+  window->canvas.text(x, y, {text, static_cast<std::size_t>(length)}, port::kBlack, port::kWhite);
   return TRUE;
 }

@@ -32,12 +32,22 @@ Rect TextArea(const Surface& surface, int x, int y, std::span<const char> text) 
 
 }  // namespace
 
+void FrameLog::set_gate(const Surface& surface, bool closed, int from_row) {
+  const int height = std::max(surface.height(), 0);
+  const int top = std::clamp(from_row, 0, height);
+  gate_.closed = closed;
+  gate_.gated = closed || top != 0;
+  gate_.top = static_cast<unsigned>(top);
+  gate_.width = closed ? 0u : static_cast<unsigned>(std::max(surface.width(), 0));
+  gate_.height = closed ? 0u : static_cast<unsigned>(height - top);
+}
+
 void FrameLog::begin_frame(Surface& surface) {
   current_.calls.clear();
   current_.bytes.clear();
   holding_ = previous_known_;
   has_pixels_ = false;
-  surface.gate_plots(true);
+  set_gate(surface, true);
 }
 
 void FrameLog::settle(Surface& surface, Kept& kept) {
@@ -52,10 +62,10 @@ void FrameLog::settle_all(Surface& surface) {
 
 // Pixels may land anywhere below the kept texts; one above sends the store
 // to pixels_ahead() first.
-void FrameLog::open_plots(Surface& surface) {
+void FrameLog::open_plots(const Surface& surface) {
   int below = 0;
   for (const Kept& k : kept_) below = std::max(below, k.area.bottom);
-  surface.gate_plots(false, below);
+  set_gate(surface, false, below);
 }
 
 void FrameLog::paint_fill(Surface& surface, const Rect& area, std::uint32_t xrgb) {
@@ -106,7 +116,8 @@ void FrameLog::paint_text(Surface& surface, const Call& call, std::span<const ch
   for (auto k = kept_.begin(); k != kept_.end();) {
     if (k->area == area && !area.empty()) {
       const bool same =
-          k->ink == call.ink && k->paper == call.paper &&
+          k->x == call.area.left && k->y == call.area.top && k->ink == call.ink &&
+          k->paper == call.paper &&
           SameBytes(std::span(kept_bytes_).subspan(k->text_begin, k->text_size), text);
       if (same) {
         k->owed = false;  // it shows exactly this text already
@@ -143,7 +154,7 @@ void FrameLog::record(Surface& surface, Call call, std::span<const char> bytes) 
   current_.bytes.insert(current_.bytes.end(), bytes.begin(), bytes.end());
   const std::size_t k = current_.calls.size();
   current_.calls.push_back(call);
-  if (call.kind == Kind::Text) surface.gate_plots(true);  // to learn of pixels after it
+  if (call.kind == Kind::Text) set_gate(surface, true);  // to learn of pixels after it
   if (holding_) {
     if (k < previous_.calls.size()) {
       Call before = previous_.calls[k];
@@ -168,7 +179,7 @@ void FrameLog::text(Surface& surface, int x, int y, std::span<const char> bytes,
 
 bool FrameLog::pixels_ahead(Surface& surface, int x, int y) {
   paint_held(surface);
-  if (surface.plots_closed()) {
+  if (gate_.closed) {
     // The frame's first pixel, or the first since a text: from here on the
     // frame has pixels after every call so far.
     has_pixels_ = true;
@@ -179,7 +190,7 @@ bool FrameLog::pixels_ahead(Surface& surface, int x, int y) {
   if (!surface.bounds().contains(x, y)) return false;  // off the surface: nothing to paint
   // The open gate turned it away: it lands in the rows of the kept texts.
   settle_all(surface);
-  surface.gate_plots(false);
+  set_gate(surface, false);
   return true;
 }
 
@@ -212,14 +223,14 @@ void FrameLog::keep_texts_of(const Surface& surface, const Frame& frame) {
       covered = Overlap(area, other);
     }
     if (covered) continue;
-    kept_.push_back({area, t.ink, t.paper, static_cast<std::uint32_t>(kept_bytes_.size()),
-                     t.text_size, false, 0});
+    kept_.push_back({area, t.area.left, t.area.top, t.ink, t.paper,
+                     static_cast<std::uint32_t>(kept_bytes_.size()), t.text_size, false, 0});
     kept_bytes_.insert(kept_bytes_.end(), text.begin(), text.end());
   }
 }
 
 bool FrameLog::end_frame(Surface& surface) {
-  surface.gate_plots(false);
+  set_gate(surface, false);
   if (holding_ && current_.calls.size() == previous_.calls.size()) {
     holding_ = false;
     return true;

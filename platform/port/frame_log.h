@@ -11,8 +11,10 @@
 // last frame (nothing drew over it since) is left alone by a fill that covers
 // it and owed that fill's colour instead; the same text at the same place
 // then costs nothing. What is still owed is painted before a pixel lands in
-// those rows (the surface's pixel gate sends such a store here first), before
-// a read, and at the end of the frame, so every frame ends as its calls say.
+// those rows (the pixel gate sends such a store here first), before a read,
+// and at the end of the frame, so every frame ends as its calls say.
+//
+// Only Canvas (canvas.h) uses it: the surface is drawn on through both.
 #pragma once
 
 #include <cstdint>
@@ -23,18 +25,38 @@
 
 namespace port {
 
+// Where a pixel store may go straight to the surface: the columns and rows
+// below `width` and from `top` to `top + height`. Closed (nothing passes),
+// the first store of a frame is noticed without a check on every store.
+struct PlotGate {
+  unsigned width = 0;
+  unsigned top = 0;
+  unsigned height = 0;
+  bool gated = false;  // closed, or open below a top row only
+  bool closed = false;
+
+  [[nodiscard]] bool admits(int x, int y) const {
+    return static_cast<unsigned>(x) < width && static_cast<unsigned>(y) - top < height;
+  }
+};
+
 class FrameLog {
  public:
-  // A new frame begins; closes the surface's pixel gate so that the frame's
-  // first pixel store comes to pixels_ahead().
+  explicit FrameLog(const Surface& surface) { set_gate(surface, false); }
+
+  // Which pixel stores may skip the log.
+  [[nodiscard]] const PlotGate& gate() const { return gate_; }
+
+  // A new frame begins; closes the pixel gate so that the frame's first
+  // pixel store comes to pixels_ahead().
   void begin_frame(Surface& surface);
   // The frame's drawing calls, painted now or held.
   void fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
   void text(Surface& surface, int x, int y, std::span<const char> bytes, std::uint32_t ink,
             std::uint32_t paper);
-  // Before a pixel store at (x, y) the surface's gate turned away: paints
-  // what is held or owed there and opens the gate as far as it may; false
-  // when the pixel is off the surface and the gate did not change.
+  // Before a pixel store at (x, y) the gate turned away: paints what is
+  // held or owed there and opens the gate as far as it may; false when the
+  // pixel is off the surface and the gate did not change.
   bool pixels_ahead(Surface& surface, int x, int y);
   // Before the surface is read mid-frame: paints what is held and owed.
   void read_ahead(Surface& surface);
@@ -62,7 +84,9 @@ class FrameLog {
   };
   // A text the surface shows exactly, painted by the last frame that painted.
   struct Kept {
-    Rect area;
+    Rect area;  // where it shows: clipped to the surface
+    int x = 0;  // the pen position, which the clipped area may not tell
+    int y = 0;
     std::uint32_t ink = 0;
     std::uint32_t paper = 0;
     std::uint32_t text_begin = 0;  // into kept_bytes_
@@ -78,9 +102,12 @@ class FrameLog {
   void paint_text(Surface& surface, const Call& call, std::span<const char> text);
   static void settle(Surface& surface, Kept& kept);
   void settle_all(Surface& surface);
-  void open_plots(Surface& surface);
+  void open_plots(const Surface& surface);
+  // Closed, or open from row `from_row` down.
+  void set_gate(const Surface& surface, bool closed, int from_row = 0);
   void keep_texts_of(const Surface& surface, const Frame& frame);
 
+  PlotGate gate_;
   Frame current_;
   Frame previous_;  // the last frame that drew something, without pixels
   bool previous_known_ = false;

@@ -74,7 +74,8 @@ void GrabPointer(bool grab);
 
 // Shows a whole frame. `changed` are disjoint rectangles of the surface that
 // differ from the frame presented before (all of it the first time), as the
-// surface's take_damage() found them; empty when nothing changed. A host that
+// surface's take_damage() found them, at most Surface::kMaxChangedAreas;
+// empty when nothing changed. A host that
 // lost what it showed (a new window surface, an expose) sends all of it.
 void Present(const Surface& surface, std::span<const Rect> changed);
 

@@ -170,11 +170,6 @@ void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 using port::State;
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-  if (port::trace_sink != nullptr) {
-    auto& kinds = port::Calls().peek_message;
-    const port::PeekMessageCall call{msg != nullptr, hwnd, filterMin, filterMax, removeMsg};
-    if (std::find(kinds.begin(), kinds.end(), call) == kinds.end()) kinds.push_back(call);
-  }
   port::host::PumpEvents(port::Enqueue);
   port::PortState& state = State();
   BOOL found = port::TakeFirst(state.posted, msg, hwnd, filterMin, filterMax, removeMsg);
@@ -189,10 +184,19 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
   }
   if (found == FALSE)
     found = port::TakeFirst(state.input, msg, hwnd, filterMin, filterMax, removeMsg);
-  if (found == FALSE) {
-    PORT_TRACE("PeekMessageA()=0");
-  } else {
-    PORT_TRACE("PeekMessageA()=%s", port::MessageName(msg != nullptr ? msg->message : 0));
+  if (port::trace_sink != nullptr) {
+    // The line says what came out; the arguments are kept after it.
+    port::TracedCall& call =
+        found == FALSE
+            ? port::StartTracedCall("PeekMessageA()=0")
+            : port::StartTracedCall("PeekMessageA()=%s",
+                                    port::MessageName(msg != nullptr ? msg->message : 0));
+    port::AddTraceAddress(call, msg);
+    port::AddTraceAddress(call, hwnd);
+    port::AddTraceValue(call, filterMin);
+    port::AddTraceValue(call, filterMax);
+    port::AddTraceValue(call, removeMsg);
+    port::trace_sink(call);
   }
   return found;
 }

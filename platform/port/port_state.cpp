@@ -1,6 +1,5 @@
 #include "platform/port/port_state.h"
 
-#include "platform/port/call_record.h"
 #include "platform/port/host.h"
 
 namespace port {
@@ -13,10 +12,6 @@ PortState& State() {
 HWND__* LiveWindow(HWND hwnd) {
   HWND__* window = State().window.get();
   return hwnd != nullptr && hwnd == window ? window : nullptr;
-}
-
-CallRecord& Calls() {
-  return State().calls;
 }
 
 void ResetState() {

@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/port/call_record.h"
-#include "platform/port/frame_log.h"
-#include "platform/port/surface.h"
+#include "platform/port/canvas.h"
 #include "platform/win32.h"
 
 struct HWND__ {
   HWND__(const WNDCLASSA& cls, int client_width, int client_height)
-      : wndclass(cls), surface(client_width, client_height) {}
+      : wndclass(cls), canvas(client_width, client_height) {}
 
   WNDCLASSA wndclass;
-  port::Surface surface;
-  port::FrameLog log;  // the frame's drawing calls, which go through it
+  port::Canvas canvas;  // its pixels, drawn on through the frame log
   int outstanding_dcs = 0;
   bool visible = false;
   bool needs_paint = true;
@@ -53,7 +50,6 @@ struct PortState {
   // Few DCs are ever out at once; a fixed pool makes GetDC allocation-free
   // and lets a handle be checked by its address.
   std::array<HDC__, 8> dcs{};
-  CallRecord calls;
 };
 
 PortState& State();

@@ -213,6 +213,7 @@ Rect Surface::take_damage() {
     add_changed_span(y, left, right, band_pixels);
     box = Union(box, {left, y, right, y + 1});
   }
+  if (changes_.size() > kMaxChangedAreas) changes_.assign(1, box);
   return box;
 }
 

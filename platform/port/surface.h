@@ -9,7 +9,6 @@
 // last handed out and reports the pixels that really differ.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -55,29 +54,18 @@ class Surface {
   // Stores one pixel; false, storing nothing, when (x, y) is off the surface.
   // One unsigned compare per axis also rejects negative coordinates.
   bool plot(int x, int y, std::uint32_t xrgb) {
-    if (static_cast<unsigned>(x) >= plot_width_ ||
-        static_cast<unsigned>(y) - plot_top_ >= plot_height_) {
+    if (static_cast<unsigned>(x) >= plot_width_ || static_cast<unsigned>(y) >= plot_height_) {
       return false;
     }
+    store(x, y, xrgb);
+    return true;
+  }
+  // The same for a caller that has checked (x, y) itself.
+  void store(int x, int y, std::uint32_t xrgb) {
     pixels_[index(x, y)] = xrgb;
     chunks_[chunk(x, y)] = kInked | kWritten;
     rows_[static_cast<std::size_t>(y)] = kInked | kWritten;
-    return true;
   }
-
-  // While closed, plot() stores nothing and returns false, as if the surface
-  // had no pixels: the first store of a frame can then be noticed without a
-  // check on every store. Open, it stores only from row `from_row` down.
-  void gate_plots(bool closed, int from_row = 0) {
-    const int top = std::clamp(from_row, 0, std::max(height_, 0));
-    plots_closed_ = closed;
-    plots_gated_ = closed || top != 0;
-    plot_top_ = static_cast<unsigned>(top);
-    plot_width_ = closed ? 0u : static_cast<unsigned>(std::max(width_, 0));
-    plot_height_ = closed ? 0u : static_cast<unsigned>(std::max(height_, 0) - top);
-  }
-  [[nodiscard]] bool plots_gated() const { return plots_gated_; }
-  [[nodiscard]] bool plots_closed() const { return plots_closed_; }
 
   // Fills the part of `area` that lies on the surface. White goes only where
   // something may not be white yet.
@@ -97,9 +85,12 @@ class Surface {
   // period. Empty when nothing changed.
   Rect take_damage();
   // What the last take_damage() found, as disjoint rectangles inside its
-  // box: rows of changed pixels, merged where that wastes little. A host
-  // that still shows the previous picture needs to send only these.
+  // box: rows of changed pixels, merged where that wastes little, and the
+  // box alone when there would be more than kMaxChangedAreas (each one is a
+  // request of its own to a window system). A host that still shows the
+  // previous picture needs to send only these.
   [[nodiscard]] std::span<const Rect> changed_areas() const { return changes_; }
+  static constexpr std::size_t kMaxChangedAreas = 64;
 
  private:
   // A chunk's flags. Not a character type: stores to it may then not alias
@@ -121,11 +112,8 @@ class Surface {
 
   int width_;
   int height_;
-  unsigned plot_width_;   // as width_ and height_, 0 while plots are gated
-  unsigned plot_height_;  // the rows from plot_top_ on
-  unsigned plot_top_ = 0;
-  bool plots_gated_ = false;  // closed, or open below a top row only
-  bool plots_closed_ = false;
+  unsigned plot_width_;  // width_ and height_, for plot()'s unsigned compares
+  unsigned plot_height_;
   int chunks_per_row_;
   std::vector<std::uint32_t> pixels_;
   std::vector<Flags> chunks_;

@@ -17,7 +17,8 @@
 namespace port {
 
 struct TracedCall {
-  static constexpr std::size_t kMaxArgs = 8;
+  // CreateWindowExA's twelve arguments and its two names' addresses.
+  static constexpr std::size_t kMaxArgs = 16;
 
   std::string_view name;  // the function, "SetPixel"
   // How the call prints, a printf format with one conversion per value:
@@ -28,6 +29,8 @@ struct TracedCall {
   std::vector<std::string> texts;  // the %s values, in order
 
   // The integer values (arguments, or what the call gave back), in order.
+  // Values past the format's conversions are kept, not printed: the line
+  // stays short while a test can still read every argument.
   [[nodiscard]] std::span<const std::int64_t> args() const {
     return {arg_values.data(), arg_count};
   }
@@ -52,17 +55,32 @@ void AddTraceValue(TracedCall& call, T value) {
   }
 }
 
+// Handles and other pointers, as their addresses.
+template <typename T>
+requires std::is_pointer_v<T>
+void AddTraceAddress(TracedCall& call, T value) {
+  AddTraceValue(call, reinterpret_cast<std::intptr_t>(value));
+}
+
 // Only there so that the compiler checks each trace format against its values.
 inline void CheckTraceFormat(const char* /*format*/, ...) __attribute__((format(printf, 1, 2)));
 inline void CheckTraceFormat(const char* /*format*/, ...) {}
 
+// A call with the values its line prints; a caller may add more after them
+// (AddTraceValue, AddTraceAddress) before handing it to the sink.
 template <typename... Values>
-void TraceCall(const char* format, const Values&... values) {
+TracedCall& StartTracedCall(const char* format, const Values&... values) {
   static_assert(((std::is_integral_v<Values> || std::is_enum_v<Values> ? 1 : 0) + ... + 0) <=
                     TracedCall::kMaxArgs,
                 "more integer values than a traced call holds");
   TracedCall& call = StartTracedCall(format);
   (AddTraceValue(call, values), ...);
+  return call;
+}
+
+template <typename... Values>
+void TraceCall(const char* format, const Values&... values) {
+  TracedCall& call = StartTracedCall(format, values...);
   if (trace_sink != nullptr) trace_sink(call);
 }
 

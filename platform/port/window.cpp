@@ -1,7 +1,6 @@
 // Window classes, the one window and default processing.
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,16 +52,24 @@ void Paint(HWND hwnd) {
   window->needs_paint = false;
 }
 
-// A name, or "#N" for a number passed in its place (MAKEINTRESOURCE, an atom).
-std::optional<std::string> Text(LPCSTR text) {
-  if (text == nullptr) return std::nullopt;
-  const auto value = reinterpret_cast<ULONG_PTR>(text);
-  if (value <= 0xFFFF) return "#" + std::to_string(value);
-  return std::string(text);
-}
-
-void RecordRegisterClass(const WNDCLASSA& wc) {
-  Calls().register_class.push_back({wc, Text(wc.lpszMenuName), Text(wc.lpszClassName)});
+// The trace line names the class; every field is kept after it.
+void TraceRegisterClass(const WNDCLASSA* wc) {
+  TracedCall& call =
+      StartTracedCall(R"(RegisterClassA("%s"))",
+                      wc != nullptr && wc->lpszClassName != nullptr ? wc->lpszClassName : "");
+  if (wc != nullptr) {
+    AddTraceValue(call, wc->style);
+    AddTraceAddress(call, wc->lpfnWndProc);
+    AddTraceValue(call, wc->cbClsExtra);
+    AddTraceValue(call, wc->cbWndExtra);
+    AddTraceAddress(call, wc->hInstance);
+    AddTraceAddress(call, wc->hIcon);
+    AddTraceAddress(call, wc->hCursor);
+    AddTraceAddress(call, wc->hbrBackground);
+    AddTraceAddress(call, wc->lpszMenuName);
+    AddTraceAddress(call, wc->lpszClassName);
+  }
+  trace_sink(call);
 }
 
 }  // namespace
@@ -100,9 +107,7 @@ using port::LiveWindow;
 using port::State;
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
-  PORT_TRACE("RegisterClassA(\"%s\")",
-             wc != nullptr && wc->lpszClassName != nullptr ? wc->lpszClassName : "");
-  if (port::trace_sink != nullptr && wc != nullptr) port::RecordRegisterClass(*wc);
+  if (port::trace_sink != nullptr) port::TraceRegisterClass(wc);
   if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr) return 0;
   if (port::FindClass(wc->lpszClassName) != nullptr) return 0;
   auto& classes = State().classes;
@@ -116,13 +121,20 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
-  PORT_TRACE("CreateWindowExA(0x%X,\"%s\",\"%s\",0x%08X,%d,%d,%d,%d)", exStyle,
-             className != nullptr ? className : "", windowName != nullptr ? windowName : "", style,
-             x, y, width, height);
   if (port::trace_sink != nullptr) {
-    port::Calls().create_window.push_back({exStyle, port::Text(className), port::Text(windowName),
-                                           style, x, y, width, height, parent, menu, instance,
-                                           param});
+    // The line prints the names and numbers; the handles and the names'
+    // addresses (null, or a number in a name's place) are kept after them.
+    port::TracedCall& call =
+        port::StartTracedCall(R"(CreateWindowExA(0x%X,"%s","%s",0x%08X,%d,%d,%d,%d))", exStyle,
+                              className != nullptr ? className : "",
+                              windowName != nullptr ? windowName : "", style, x, y, width, height);
+    port::AddTraceAddress(call, parent);
+    port::AddTraceAddress(call, menu);
+    port::AddTraceAddress(call, instance);
+    port::AddTraceAddress(call, param);
+    port::AddTraceAddress(call, className);
+    port::AddTraceAddress(call, windowName);
+    port::trace_sink(call);
   }
   const port::WindowClass* cls = className != nullptr ? port::FindClass(className) : nullptr;
   if (cls == nullptr) return nullptr;

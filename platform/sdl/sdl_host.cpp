@@ -122,9 +122,6 @@ static_assert(std::is_trivially_destructible_v<SdlHost>);
 
 SdlHost state;
 
-// More rectangles than this in one frame go as their bounding box.
-constexpr std::size_t kMaxPresentRects = 64;
-
 #if SKIVORA_SDL_X11
 // SDL_ShowWindow maps the window and then waits, with no end, for the map to
 // happen. A window manager can drop the request (openbox does with those that
@@ -926,14 +923,9 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
     changed = std::span(&whole, 1);
     state.window_surface = target;
   }
-  Rect box;
-  if (changed.size() > kMaxPresentRects) {
-    for (const Rect& r : changed) box = Union(box, r);
-    changed = std::span(&box, 1);
-  }
   const int n = state.scale;
   const Rect on_screen = Intersect(whole, Rect{0, 0, target->w / n, target->h / n});
-  std::array<SDL_Rect, kMaxPresentRects> rects{};
+  std::array<SDL_Rect, Surface::kMaxChangedAreas> rects{};
   int count = 0;
   for (const Rect& part : changed) {
     const Rect r = Intersect(part, on_screen);

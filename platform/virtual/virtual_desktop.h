@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/port/call_record.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
 #include "platform/port/trace.h"
@@ -72,8 +71,6 @@ HINSTANCE ProgramInstance();
 std::uint32_t Now();
 bool TimedOut();
 const std::vector<port::TracedCall>& Trace();
-// The arguments of the calls the trace names without them.
-const port::CallRecord& Calls();
 void ClearTrace();
 bool WindowOpen();
 bool WindowShown();

@@ -216,9 +216,6 @@ bool TimedOut() {
 const std::vector<port::TracedCall>& Trace() {
   return TheDesktop().trace;
 }
-const port::CallRecord& Calls() {
-  return port::Calls();
-}
 void ClearTrace() {
   TheDesktop().trace.clear();
 }
@@ -248,7 +245,7 @@ int OutstandingDCs() {
 }
 const port::Surface* WindowSurface() {
   const auto& window = port::State().window;
-  return window ? &window->surface : nullptr;
+  return window ? &window->canvas.surface() : nullptr;
 }
 WNDPROC SubclassWindow(WNDPROC proc) {
   const auto& window = port::State().window;

@@ -60,9 +60,6 @@ struct WebHost {
 
 WebHost state;
 
-// More rectangles than this in one frame go as their bounding box.
-constexpr std::size_t kMaxPresentRects = 64;
-
 Modifiers FromFlags(int shift, int control, int alt) {
   return {shift != 0, control != 0, alt != 0};
 }
@@ -285,12 +282,7 @@ void GrabPointer(bool grab) {
 
 void Present(const Surface& surface, std::span<const Rect> changed) {
   if (!state.window_open) return;
-  Rect box;
-  if (changed.size() > kMaxPresentRects) {
-    for (const Rect& r : changed) box = Union(box, r);
-    changed = std::span(&box, 1);
-  }
-  std::array<int, kMaxPresentRects * 4> rects{};
+  std::array<int, Surface::kMaxChangedAreas * 4> rects{};
   int count = 0;
   for (const Rect& part : changed) {
     const Rect r = Intersect(part, surface.bounds());
