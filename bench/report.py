@@ -259,13 +259,14 @@ for label, m in [("idle", cpu_idle), ("dragging", cpu_drag)]:
           f"{f(with_server / 5 if with_server else None)} % of a core for ours.")
 if loop_floor is not None:
     w(f"  The frame loop with nothing drawn (`bench/loop_floor`) costs {f(loop_floor)} % "
-      f"idle: SDL's event pump and the 10 ms sleep, of which the sleep alone, 100 times a "
+      f"idle: a bare Xlib client reading its events and the 10 ms sleep, of which the sleep "
+      f"alone, 100 times a "
       f"second, is {f(sleep_floor)} %. That leaves "
       f"{f((cpu_idle[2] / 5 - loop_floor) if cpu_idle and cpu_idle[2] else None)} % of a core "
       f"for drawing 100 idle frames a second if ours were to be 5× below Wine; the port "
       + (f"takes {f(cpu_idle[0] - loop_floor)} %." if cpu_idle and cpu_idle[0] > loop_floor
          else f"needs no more: ours idles at {f(cpu_idle[0] if cpu_idle else None)} %, "
-              "below that loop, since it pumps SDL only when there is something to pump."))
+              "below that loop, since it reads the connection only when the server sent something."))
 over_sleep = num(side.get("cpu_idle_over_sleep", [None] * 5)[1])
 if over_sleep is not None:
     w(f"- Idle at most 1.5× a bare loop that only sleeps 10 ms, side by side: "

@@ -13,7 +13,8 @@ What is measured, per run and program (ours, wine; floor for the floors):
                      for floor, a bare Xlib client (first_frame_floor)
   kept_picture_share the share of the last second that showed that picture
   cpu_idle_pct       CPU time per wall time, window idle, pointer elsewhere;
-                     for floor: loop_floor sdl, SDL's pump and the 10 ms sleep
+                     for floor: loop_floor x11, a bare Xlib client reading
+                     its events and sleeping 10 ms
   cpu_sleep_only_pct floor: a loop that only sleeps 10 ms, run at the same
                      time as the program's idle stretch
   cpu_idle_over_sleep the program's idle CPU over that sleep loop's, same stretch
@@ -160,8 +161,8 @@ class WineSide:
         reg = self.workdir / "relay.reg"
         reg.write_text('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n'
                        '"RelayInclude"="kernel32.Sleep"\n')
-        self.prefix.run(["regedit", str(reg)], display, stdout=subprocess.DEVNULL,
-                        stderr=subprocess.DEVNULL)
+        # Its output kept out of ours (WinePrefix.run takes no streams).
+        self.prefix.run(["regedit", str(reg)], display, capture=True)
 
     def pids(self):
         return self.prefix.pids()
@@ -418,7 +419,7 @@ class Bench:
     # --- the floors ---
 
     def one_floor(self, run):
-        loop = subprocess.Popen([str(self.tools["loop_floor"]), "sdl"], env=self.display.env(),
+        loop = subprocess.Popen([str(self.tools["loop_floor"]), "x11"], env=self.display.env(),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.5)
         cpu = Cpu(app=[loop.pid])

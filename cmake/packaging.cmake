@@ -123,7 +123,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SKIVORA_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION education)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Whatever the executable links (SDL2, X11, the C++ runtime), found by
+  # Whatever the executable links (XCB, xkbcommon, the C++ runtime), found by
   # dpkg-shlibdeps, so the dependencies follow the build.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -135,7 +135,7 @@ colour every frame, and shows the coordinates of both ends. Esc, X, F9 or F12
 ends it. On a HiDPI screen each pixel is shown as a whole-number square.
 .
 It is a small Win32 program that runs here on its own implementation of the
-Win32 calls it makes, over SDL2.")
+Win32 calls it makes, over X11.")
 endif()
 
 include(CPack)

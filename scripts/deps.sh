@@ -7,7 +7,9 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libx11-dev libxi-dev unifont
+  # the X11 host: XCB with shared memory and XKB, the keymap through
+  # libxkbcommon, X resources through xcb-xrm
+  libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcb-xrm-dev unifont
   # the window icon is decoded from its PNG while building
   libpng-dev
   # the desktop hosts' keyboard layouts
@@ -15,6 +17,8 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libpng-dev
+  # the benchmarks' bare Xlib clients
+  libx11-dev
   clang-format clang-tidy
   xvfb xdotool imagemagick openbox x11-utils wmctrl python3
   # the key map's layouts, compiled from their names without a display, and

@@ -1,4 +1,4 @@
-#include "platform/sdl/colour_levels.h"
+#include "platform/x11/colour_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using port::host::sdl::Levels;
-using port::host::sdl::NearestLevels;
+using port::x11::Levels;
+using port::x11::NearestLevels;
 
 struct Case {
   const char* what = nullptr;

@@ -1,4 +1,4 @@
-#include "platform/sdl/display_scale.h"
+#include "platform/linux/display_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 namespace {
 
-using port::sdl::DesktopScale;
-using port::sdl::FloorDiv;
-using port::sdl::ParseScale;
-using port::sdl::ScaleFromXResources;
+using port::desktop::DesktopScale;
+using port::desktop::FloorDiv;
+using port::desktop::ParseScale;
+using port::desktop::ScaleFromXResources;
 
 TEST(DisplayScale, ParseScaleTakesOnlyWholeNumbersInRange) {
   const struct {
@@ -50,6 +50,17 @@ TEST(DisplayScale, XftDpiRoundsDownToWholeMultiplesOf96) {
       // A resource whose name merely ends like it is another resource.
       {"MyXft.dpi:\t192\n", std::nullopt},
       {"Xft.dpi:\tlarge\n", std::nullopt},
+      // Matched as X resources are: a loose binding or a wildcard names it
+      // too, and the most specific one wins.
+      {"Xft*dpi:\t192\n", 2},
+      {"*dpi:\t288\n", 3},
+      {"*dpi:\t288\nXft.dpi:\t192\n", 2},
+      {"Xft.dpi:\t192\n*dpi:\t288\n", 2},
+      // No screen's resolution: not a finite positive number.
+      {"Xft.dpi:\tinf\n", std::nullopt},
+      {"Xft.dpi:\tnan\n", std::nullopt},
+      {"Xft.dpi:\t0\n", std::nullopt},
+      {"Xft.dpi:\t-192\n", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ScaleFromXResources(c.resources), c.expected) << "'" << c.resources << "'";

@@ -87,7 +87,7 @@ struct ScanCase {
 };
 
 // What a PC keyboard sends for each place, as Windows reports it in lParam:
-// the same codes the SDL host gives for the same places.
+// the same codes the desktop hosts give for the same places.
 const ScanCase kScanCases[] = {
     {"Escape", {0x01, false}},
     {"KeyX", {0x2D, false}},

@@ -1,6 +1,7 @@
 // The contract between our Win32 subset and the window system under it.
-// Exactly one host is linked into a program: platform/sdl/ for a real window,
-// platform/web/ for a browser page, platform/virtual/ for tests. A host has at
+// Exactly one host is linked into a program: platform/linux/ (the X11 host,
+// chosen at start among the desktop hosts) for a real window, platform/web/
+// for a browser page, platform/virtual/ for tests. A host has at
 // most one window at a time. The verbs are the host's own, not Win32's: the
 // port's Win32 functions are built on them.
 #pragma once

@@ -8,10 +8,8 @@ quits; Esc is Esc everywhere. Alt+X is a system key on every layout, AltGr+X
 is Ctrl+Alt+X to Windows, which quits; the Russian layout's right Alt is an
 Alt. A layout changed while the program runs counts from the next key."""
 
-import functools
 import subprocess
 import time
-from pathlib import Path
 
 import pytest
 
@@ -124,23 +122,13 @@ def launcher(request):
     return request.getfixturevalue(request.param)
 
 
-@functools.lru_cache
-def links_sdl(binary):
-    return b"libSDL2" in Path(binary).read_bytes()
-
-
-def known_gaps(request, layout, modifiers=()):
+def known_gaps(request, layout):
     """Cases a build is known not to hold: skipped where the build is not the
-    reference it stands for; expected to fail, strictly, where it is a fault
-    still to be fixed (once the case holds, the allowance must go)."""
+    reference it stands for."""
     build = request.node.callspec.params["launcher"]
     if build == "wine" and layout == "ru":
         pytest.skip("Wine, in the Japanese locale of these tests, gives the Russian letters no "
                     "Latin virtual key (Windows gives their US place's)")
-    if (build == "linux" and "RightAlt" in modifiers and layout in ("de", "fr")
-            and links_sdl(request.getfixturevalue("linux_binary"))):
-        request.applymarker(pytest.mark.xfail(
-            strict=True, reason="the SDL host reports AltGr as Alt alone, so AltGr+X is a system key"))
 
 
 def still_running_after(program, sent):
@@ -182,7 +170,7 @@ def test_letters_by_layout_and_alt_letters_do_not_end_it(request, launcher, layo
                          ids=[f"{c[0]}-{name_of(c[1], c[2])}" for c in ENDING])
 def test_quit_keys_on_each_layout_end_it(request, launcher, layout_display, start, layout, place,
                                          modifiers):
-    known_gaps(request, layout, modifiers)
+    known_gaps(request, layout)
     use_layout(layout_display, layout)
     program = start(launcher, layout_display)
     try:

@@ -66,23 +66,23 @@ def test_anything_else_is_an_error_with_a_hint(linux_binary, args, named):
 ])
 def test_no_display_says_what_was_tried_and_what_to_do(linux_binary, env, tried):
     environment = {k: v for k, v in os.environ.items()
-                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SKIVORA_HOST")}
     environment.update(env)
     done = run(linux_binary, env=environment)
     lines = done.stderr.splitlines()
     assert done.returncode == 1 and len(lines) == 1, (done.returncode, lines)
     assert f"({tried})" in lines[0], lines[0]
     assert "set DISPLAY or WAYLAND_DISPLAY" in lines[0], lines[0]
-    # The user's words, not SDL's driver list.
+    # The user's words, not a list of a library's drivers.
     assert "KMSDRM" not in lines[0] and "x11," not in lines[0], lines[0]
 
 
-def test_a_driver_named_by_the_user_is_named_back(linux_binary):
-    environment = dict(os.environ, SDL_VIDEODRIVER="nosuchdriver")
+def test_a_host_named_by_the_user_is_named_back(linux_binary):
+    environment = dict(os.environ, SKIVORA_HOST="nosuchhost")
     done = run(linux_binary, env=environment)
     lines = done.stderr.splitlines()
     assert done.returncode == 1 and len(lines) == 1, (done.returncode, lines)
-    assert "SDL_VIDEODRIVER=nosuchdriver" in lines[0] and "unset SDL_VIDEODRIVER" in lines[0]
+    assert "SKIVORA_HOST=nosuchhost" in lines[0] and "unset SKIVORA_HOST" in lines[0]
 
 
 # --- the window's icon --------------------------------------------------------
@@ -100,8 +100,17 @@ def test_the_window_shows_the_packaged_icon(app, repo):
     atom = app.conn.intern_atom("_NET_WM_ICON")
     prop = app.window.get_full_property(atom, Xatom.CARDINAL, sizehint=100000)
     assert prop is not None, "expected _NET_WM_ICON on the window; there is none"
-    width, height, *argb = prop.value
-    assert (width, height) == (48, 48) and len(argb) == 48 * 48, (width, height, len(argb))
+    # Several sizes, each its width, its height and its pixels: the packaged
+    # 48 x 48 first.
+    icons, values = [], list(prop.value)
+    while len(values) >= 2:
+        w, h = values[0], values[1]
+        icons.append((w, h, values[2:2 + w * h]))
+        values = values[2 + w * h:]
+    assert not values and all(len(a) == w * h for w, h, a in icons), "a truncated icon"
+    sizes = [(w, h) for w, h, _ in icons]
+    assert sizes[0] == (48, 48) and len(sizes) >= 3 and (16, 16) in sizes, sizes
+    argb = icons[0][2]
     expected = png_argb(repo / ICON_PNG)
     differ = [i for i, (a, b) in enumerate(zip(argb, expected)) if a != b]
     assert not differ, (f"icon pixels differ from {ICON_PNG} at {len(differ)} places, first "

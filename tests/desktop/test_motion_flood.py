@@ -8,8 +8,8 @@ import pytest
 from . import xclient
 
 COUNT = 10000
-# SDL's event queue holds at most 65,535 events and the port keeps one
-# pending move: a burst may cost a few MiB of queue, not more.
+# The host keeps only the newest of a run of motions and the port one
+# pending move: a burst may cost a few MiB of buffers, not more.
 MAX_GROWTH_KIB = 8 * 1024
 # The burst covers this rectangle of the client area and ends at its last point.
 FX, FY, FW, FH = 20, 60, 350, 300

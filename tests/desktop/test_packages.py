@@ -130,7 +130,8 @@ def test_deb_holds_the_program_its_entries_icons_and_documents(deb):
 def test_deb_control_fields(deb):
     # dpkg-shlibdeps found what the executable links, not a hand-written list.
     depends = field(deb, "Depends")
-    assert "libsdl2-2.0-0" in depends and "libc6" in depends, depends
+    assert "libxcb1" in depends and "libc6" in depends, depends
+    assert "sdl" not in depends.lower(), depends
     empty = [f for f in ("Maintainer", "Section", "Priority", "Description") if not field(deb, f)]
     assert not empty, f"empty control fields: {empty}"
     # What a user measures, not only what the program asks for.
@@ -192,7 +193,7 @@ def test_deb_manual_page(deb, deb_root):
     text = rendered.stdout
     for section in ("OPTIONS", "KEYS", "ENVIRONMENT", "EXIT STATUS", "BUGS", "SEE ALSO"):
         assert re.search(rf"^{section}$", text, re.M), f"the manual page lacks {section}"
-    for words in ("--help", "--version", "SDL_VIDEODRIVER", "SKIVORA_SCALE", "GDK_SCALE",
+    for words in ("--help", "--version", "SKIVORA_HOST", "SKIVORA_SCALE", "GDK_SCALE",
                   "Xft.dpi"):
         assert words in text, f"the manual page does not mention {words!r}"
     # Justified text: the spaces between words vary.
@@ -496,5 +497,5 @@ def test_deps_without_root_or_sudo_says_what_to_install(repo, tmp_path):
                           capture_output=True, text=True, env={"PATH": str(bin_dir)})
     assert done.returncode != 0, "expected a failure without root or sudo"
     assert "sudo: command not found" not in done.stderr, done.stderr
-    assert "libsdl2-dev" in done.stderr and "apt-get install" in done.stderr, done.stderr
+    assert "libxcb1-dev" in done.stderr and "apt-get install" in done.stderr, done.stderr
     assert "as root" in done.stderr, done.stderr

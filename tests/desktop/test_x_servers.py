@@ -50,8 +50,8 @@ def test_every_depth_draws_the_right_picture(linux, make_display, start, depth, 
     assert code == 0, f"depth {depth}: Escape: expected exit 0; seen {code} after {seconds:.1f} s"
 
 
-# A visual SDL would never pick, forced on the window: drawn in its own
-# format, or refused at window creation with one line.
+# A visual other than the screen's own, forced on the window: drawn in its
+# own format, or refused at window creation with one line.
 @pytest.mark.parametrize("visual_class, drawn", [
     (X.DirectColor, True),
     (X.StaticColor, False),
@@ -63,7 +63,7 @@ def test_a_forced_visual_is_drawn_or_refused_with_one_line(linux, make_display, 
     display = make_display(wm=None, depth=8, xvfb_args=("-cc", "4"))
     visual = next(v.visual_id for d in display.conn.screen().allowed_depths if d.depth == 8
                   for v in d.visuals if v.visual_class == visual_class)
-    env = {"SDL_VIDEO_X11_WINDOW_VISUALID": hex(visual)}
+    env = {"SKIVORA_X11_VISUAL": hex(visual)}
     if drawn:
         app = start(linux, display, env=env)
         app.expect_idle(f"visual class {visual_class}: the idle picture")
@@ -111,8 +111,8 @@ def test_closed_standard_descriptors(linux, make_display, start, closed, server)
 
 
 def test_few_descriptors_still_give_the_title(linux, make_display, start):
-    # Three standard descriptors and SDL's two connections leave none for
-    # Xlib's locale files: the title is set without them.
+    # Three standard descriptors and the connection leave one: nothing of
+    # a locale's files is needed for the title.
     limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (5, 5))  # noqa: E731
     app = start(linux, make_display(wm=None), preexec=limit)
     app.expect_idle("ulimit -n 5: the idle picture")

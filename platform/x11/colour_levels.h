@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace port::host::sdl {
+namespace port::x11 {
 
 struct Levels {
   unsigned long red = 0;
@@ -28,4 +28,4 @@ constexpr Levels NearestLevels(std::uint32_t xrgb, unsigned long red_top, unsign
   return l;
 }
 
-}  // namespace port::host::sdl
+}  // namespace port::x11

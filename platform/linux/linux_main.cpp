@@ -1,4 +1,4 @@
-// The platform's start-up for the SDL host: what the C runtime of a Windows
+// The Linux desktop start-up: what the C runtime of a Windows
 // GUI program does before and after WinMain, and the command line a Linux
 // user expects of a program started from a shell.
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace port::sdl {
+namespace port::desktop {
 
 // Larger would not fit the window on any screen made today.
 constexpr int kMaxScale = 8;
@@ -16,9 +16,13 @@ constexpr int kMaxScale = 8;
 std::optional<int> ParseScale(std::string_view text);
 
 // The scale an X11 desktop asks for in its resources (Xft.dpi, as xrdb loads
-// it into RESOURCE_MANAGER): the dpi rounded down to a whole multiple of 96,
-// at least 1; nothing when Xft.dpi is not set.
+// it into RESOURCE_MANAGER, matched as X resources are, so Xft*dpi and *dpi
+// count too): ScaleFromDpi of its value; nothing when it is not set or is
+// not a finite positive number.
 std::optional<int> ScaleFromXResources(std::string_view resources);
+
+// A dpi rounded down to a whole multiple of 96, from 1 to kMaxScale.
+std::optional<int> ScaleFromDpi(std::string_view text);
 
 // What the X11 desktop asks for: GDK_SCALE, then Xft.dpi, else 1. Either
 // pointer may be null (not set).
@@ -31,4 +35,4 @@ constexpr int FloorDiv(int value, int n) {
   return (value % n != 0 && value < 0) ? q - 1 : q;
 }
 
-}  // namespace port::sdl
+}  // namespace port::desktop

@@ -1,0 +1,367 @@
+// The X11 host: one window on one XCB connection, its mouse and keyboard,
+// and frames in the screen's own format.
+//
+// Implemented:
+//  [x] Connecting to the display DISPLAY names, the socket opened by us
+//      (x11_connect.cpp), so a failure says what failed: nothing there, no
+//      descriptor left, the server's own reason for refusing (a wrong
+//      XAUTHORITY cookie), something there that does not speak X. Every wait
+//      until the window shows is bounded: a server that sends nothing for
+//      5 s is given up with one line, one that answers slowly is waited for.
+//  [x] The screen DISPLAY names (":0.1"), natively.
+//  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
+//      with straight ramps in a colour map of ours, and a screen whose own
+//      visual is PseudoColor or DirectColor through a colour cube shared in
+//      its default colour map (the nearest colours it holds where it has no
+//      room). Grey and fixed-colour visuals are refused with one line.
+//      SKIVORA_X11_VISUAL=0x.. forces a visual, as the tests do.
+//  [x] The window (x11_window.cpp): the exact client size times the scale,
+//      not resizable (the least and most size), placed by the window manager
+//      (no position asked for), white beyond the frame, the title in
+//      _NET_WM_NAME and WM_NAME (ASCII only) with no locale machinery, the
+//      icon's name, icons of several sizes, WM_CLASS skivora, the Motif hints
+//      of a caption with a close box only, WM_DELETE_WINDOW as Kind::Close.
+//  [x] Showing maps it and asks again while a window manager ignores the
+//      request; with no window manager it takes the focus itself.
+//  [x] Input: left, right and middle buttons (every press is a press, also
+//      after a release the window never heard of), motion merged in our own
+//      loop so none piles up, keys as virtual-key codes with their PC scan
+//      codes, auto-repeat and Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the
+//      server's XKB keymap (x11_keyboard.cpp).
+//  [x] The live cursor and the client origin from one QueryPointer on our
+//      window: its root and window coordinates are of the same moment, so
+//      the origin is exact whoever moved the frame (a window manager, or
+//      another client moving the frame directly, which sends us nothing).
+//      While the pointer is on another screen the last position on ours stays.
+//  [x] Capture as a pointer grab on SetCapture; a grab that cannot be had
+//      yet is taken once the window is viewable; losing the focus or being
+//      unmapped lets it go and reports CaptureLost.
+//  [x] Present: only the changed rectangles, converted into an image in the
+//      window's format at the whole-number scale, sent through MIT-SHM on a
+//      local display and in requests no longer than the server takes
+//      otherwise; everything again after an expose. At most one frame in
+//      flight: the next waits for the server to have drawn the one before.
+//  [x] Whole-number scaling (display_scale.h): SKIVORA_SCALE, else
+//      GDK_SCALE, else Xft.dpi as X resources match it; never larger than
+//      lets the window fit on the screen.
+//  [x] The pause is one poll of the connection: events are read only when
+//      the server sent some. Only the events used are selected.
+//  [x] A lost connection ends the process at once with one line and exit 1.
+//      SIGINT and SIGTERM keep their default action.
+// Not implemented:
+//  [ ] More than one window, resizing, maximising, fractional scaling.
+//  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
+//  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/linux/desktop_host.h"
+#include "platform/linux/display_scale.h"
+#include "platform/x11/x11_state.h"
+
+namespace port::x11 {
+
+State x;
+
+namespace {
+
+using host::Event;
+using host::EventSink;
+using host::Point;
+
+Point ToClient(int device_x, int device_y) {
+  return {desktop::FloorDiv(device_x, x.scale), desktop::FloorDiv(device_y, x.scale)};
+}
+
+// A screen position with its offset from the client origin scaled down, so
+// that ScreenToClient on it gives client pixels.
+Point ToClientScreen(Point device) {
+  const Point client = ToClient(device.x - x.origin.x, device.y - x.origin.y);
+  return {x.origin.x + client.x, x.origin.y + client.y};
+}
+
+bool ToButton(xcb_button_t button, host::Button& out) {
+  switch (button) {
+    case XCB_BUTTON_INDEX_1:
+      out = host::Button::Left;
+      return true;
+    case XCB_BUTTON_INDEX_2:
+      out = host::Button::Middle;
+      return true;
+    case XCB_BUTTON_INDEX_3:
+      out = host::Button::Right;
+      return true;
+    default:
+      return false;
+  }
+}
+
+host::Modifiers ModifiersOfState(std::uint16_t state) {
+  constexpr std::uint16_t kLevelThree = XCB_MOD_MASK_5;
+  const bool alt_gr = (state & kLevelThree) != 0;
+  return {(state & XCB_MOD_MASK_SHIFT) != 0, (state & XCB_MOD_MASK_CONTROL) != 0 || alt_gr,
+          (state & XCB_MOD_MASK_1) != 0 || alt_gr};
+}
+
+bool TryGrab() {
+  constexpr std::uint16_t kEvents =
+      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+  const xcb_grab_pointer_cookie_t cookie =
+      xcb_grab_pointer(x.connection, 1, x.window, kEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                       XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+  auto* reply = static_cast<xcb_grab_pointer_reply_t*>(WaitReply(cookie.sequence));
+  const bool grabbed = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  std::free(reply);
+  x.grabbed = grabbed;
+  x.grab_pending = !grabbed;
+  return grabbed;
+}
+
+void LoseGrab(EventSink sink) {
+  x.grab_pending = false;
+  if (!x.grabbed) return;
+  xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
+  x.grabbed = false;
+  Event e;
+  e.kind = Event::Kind::CaptureLost;
+  e.left_held = x.left_held;
+  sink(e);
+}
+
+void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
+  Event e;
+  if (!ToButton(b.detail, e.button)) return;
+  if (e.button == host::Button::Left) x.left_held = down;
+  e.kind = down ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
+  e.at = ToClient(b.event_x, b.event_y);
+  e.modifiers = ModifiersOfState(b.state);
+  e.left_held = x.left_held;
+  sink(e);
+}
+
+// One event; a motion is held back in `motion` while newer ones follow it.
+void Handle(const xcb_generic_event_t& event, EventSink sink) {
+  const std::uint8_t type = event.response_type & 0x7F;
+  switch (type) {
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+      const auto& b = reinterpret_cast<const xcb_button_press_event_t&>(event);
+      if (b.event == x.window) Button(b, type == XCB_BUTTON_PRESS, sink);
+      break;
+    }
+    case XCB_MOTION_NOTIFY: {
+      const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+      if (m.event != x.window || m.same_screen == 0) break;
+      Event e;
+      e.kind = Event::Kind::Motion;
+      e.at = ToClient(m.event_x, m.event_y);
+      e.modifiers = ModifiersOfState(m.state);
+      e.left_held = (m.state & XCB_BUTTON_MASK_1) != 0;
+      sink(e);
+      break;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+      const auto& k = reinterpret_cast<const xcb_key_press_event_t&>(event);
+      if (k.event == x.window) HandleKey(k, type == XCB_KEY_PRESS, sink);
+      break;
+    }
+    case XCB_EXPOSE:
+      x.resend_all = true;
+      break;
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+      x.origin_known = false;
+      break;
+    case XCB_MAP_NOTIFY:
+      x.origin_known = false;
+      x.viewable = true;
+      if (x.map_pending) RetryMap();
+      if (x.grab_pending) TryGrab();
+      break;
+    case XCB_UNMAP_NOTIFY:
+      // Minimised: the server has let the grab go with the window.
+      x.viewable = false;
+      LoseGrab(sink);
+      break;
+    case XCB_FOCUS_IN:
+      x.down.reset();
+      if (x.grab_pending) TryGrab();
+      break;
+    case XCB_FOCUS_OUT: {
+      const auto& f = reinterpret_cast<const xcb_focus_out_event_t&>(event);
+      // Another window took the focus (not a keyboard grab of a moment, nor
+      // the focus moving inside ours): the capture goes with it, so that
+      // the other client can grab the pointer.
+      x.down.reset();
+      if (f.mode != XCB_NOTIFY_MODE_GRAB && f.mode != XCB_NOTIFY_MODE_UNGRAB &&
+          f.detail != XCB_NOTIFY_DETAIL_INFERIOR && f.detail != XCB_NOTIFY_DETAIL_POINTER)
+        LoseGrab(sink);
+      break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+      const auto& c = reinterpret_cast<const xcb_client_message_event_t&>(event);
+      if (c.window == x.window && c.type == x.atoms.wm_protocols && c.format == 32 &&
+          c.data.data32[0] == x.atoms.wm_delete_window) {
+        Event e;
+        e.kind = Event::Kind::Close;
+        sink(e);
+      }
+      break;
+    }
+    default:
+      if (x.xkb_event != 0 && type == x.xkb_event) HandleXkbEvent(event);
+      break;
+  }
+}
+
+bool IsMotion(const xcb_generic_event_t* e) {
+  return e != nullptr && (e->response_type & 0x7F) == XCB_MOTION_NOTIFY;
+}
+
+// What the server sent: queued ones first, the socket read only when the
+// last pause saw it readable (or something else may have been read since).
+xcb_generic_event_t* NextEvent() {
+  xcb_generic_event_t* e = xcb_poll_for_queued_event(x.connection);
+  if (e != nullptr || !x.maybe_readable) return e;
+  e = xcb_poll_for_event(x.connection);
+  if (e == nullptr) x.maybe_readable = false;
+  return e;
+}
+
+void Pump(EventSink sink) {
+  if (x.map_pending) RetryMap();
+  // A motion waits while a newer one is right behind it: only the newest of
+  // a run reaches the queue, however many came while we were not reading.
+  xcb_generic_event_t* held = nullptr;
+  for (;;) {
+    xcb_generic_event_t* e = NextEvent();
+    if (held != nullptr && !IsMotion(e)) {
+      Handle(*held, sink);
+      std::free(held);
+      held = nullptr;
+    }
+    if (e == nullptr) break;
+    if (IsMotion(e)) {
+      std::free(held);
+      held = e;
+      continue;
+    }
+    Handle(*e, sink);
+    std::free(e);
+  }
+  ExitIfLost();
+}
+
+// The live pointer, and the origin of the same moment.
+Point Cursor() {
+  if (x.window == 0) return {};
+  const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(x.connection, x.window);
+  auto* reply = static_cast<xcb_query_pointer_reply_t*>(WaitReply(cookie.sequence));
+  x.maybe_readable = true;
+  if (reply != nullptr && reply->same_screen != 0) {
+    x.origin = {reply->root_x - reply->win_x, reply->root_y - reply->win_y};
+    x.origin_known = true;
+    x.cursor = {reply->root_x, reply->root_y};
+  }
+  std::free(reply);
+  return ToClientScreen(x.cursor);
+}
+
+Point Origin() {
+  if (x.window == 0) return {};
+  if (!x.origin_known) {
+    const xcb_translate_coordinates_cookie_t cookie =
+        xcb_translate_coordinates(x.connection, x.window, x.screen->root, 0, 0);
+    auto* reply = static_cast<xcb_translate_coordinates_reply_t*>(WaitReply(cookie.sequence));
+    x.maybe_readable = true;
+    if (reply != nullptr) {
+      x.origin = {reply->dst_x, reply->dst_y};
+      x.origin_known = true;
+    }
+    std::free(reply);
+  }
+  return x.origin;
+}
+
+void Grab(bool grab) {
+  if (x.window == 0) return;
+  if (grab) {
+    if (!x.grabbed) TryGrab();
+    return;
+  }
+  x.grab_pending = false;
+  if (!x.grabbed) return;
+  x.grabbed = false;
+  xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
+  xcb_flush(x.connection);
+}
+
+timespec Plus(timespec t, std::uint32_t milliseconds) {
+  t.tv_sec += milliseconds / 1000;
+  t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
+  if (t.tv_nsec >= 1'000'000'000L) {
+    t.tv_nsec -= 1'000'000'000L;
+    ++t.tv_sec;
+  }
+  return t;
+}
+
+// One poll of the connection for the whole pause: nothing else runs while
+// all is quiet. What arrives is read at the next pump, after the pause
+// (the program's own cadence).
+void Rest(std::uint32_t milliseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const timespec deadline = Plus(now, milliseconds);
+  if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
+    xcb_flush(x.connection);
+    pollfd connection{xcb_get_file_descriptor(x.connection), POLLIN, 0};
+    const timespec left{static_cast<time_t>(milliseconds / 1000),
+                        static_cast<long>(milliseconds % 1000) * 1'000'000L};
+    const int ready = ppoll(&connection, 1, &left, nullptr);
+    if (ready == 0) return;
+    x.maybe_readable = true;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+desktop::Reach ConnectX11(std::string& why) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return desktop::Reach::NotNamed;
+  return Connect(why) ? desktop::Reach::Connected : desktop::Reach::Failed;
+}
+
+bool Open(std::string_view title, int client_width, int client_height) {
+  if (x.connection == nullptr || x.window != 0) return false;
+  if (x.keys == nullptr && !StartKeyboard())
+    std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
+  if (!CreateWindow(title, client_width, client_height)) {
+    ExitIfLost();
+    return false;
+  }
+  return true;
+}
+
+void Discard() {
+  Destroy();
+}
+
+}  // namespace
+
+}  // namespace port::x11
+
+namespace port::desktop {
+
+const Host kX11 = {
+    "X11",       x11::ConnectX11, x11::Open, x11::Map,     x11::Discard, x11::Pump,
+    x11::Cursor, x11::Origin,     x11::Grab, x11::Present, x11::Rest,
+};
+
+}  // namespace port::desktop

@@ -1,0 +1,450 @@
+// Frames in the window's own pixel format: the visual chosen, its colours,
+// and the one present path for every depth and scale, through shared memory
+// where the server offers it and in the requests otherwise.
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/x11/colour_levels.h"
+#include "platform/x11/x11_state.h"
+
+namespace port::x11 {
+
+namespace {
+
+constexpr std::uint32_t kXrgbWhite = 0xFFFFFF;
+
+struct Chosen {
+  const xcb_visualtype_t* visual = nullptr;
+  std::uint8_t depth = 0;
+};
+
+Chosen FindVisual(bool (*wanted)(const xcb_visualtype_t&, xcb_visualid_t), xcb_visualid_t id) {
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(x.screen); d.rem > 0;
+       xcb_depth_next(&d)) {
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0;
+         xcb_visualtype_next(&v)) {
+      if (wanted(*v.data, id)) return {v.data, d.data->depth};
+    }
+  }
+  return {};
+}
+
+bool Grey(std::uint8_t visual_class) {
+  return visual_class == XCB_VISUAL_CLASS_STATIC_GRAY ||
+         visual_class == XCB_VISUAL_CLASS_GRAY_SCALE ||
+         visual_class == XCB_VISUAL_CLASS_STATIC_COLOR;
+}
+
+// The visual asked for (SKIVORA_X11_VISUAL, an id as xdpyinfo shows it),
+// else the screen's own, else a TrueColor one of its depth where its own
+// cannot show colour.
+Chosen PickVisual(std::string& why) {
+  const char* asked = std::getenv("SKIVORA_X11_VISUAL");
+  if (asked != nullptr && asked[0] != '\0') {
+    const auto id = static_cast<xcb_visualid_t>(std::strtoul(asked, nullptr, 0));
+    const Chosen forced = FindVisual(
+        [](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; }, id);
+    if (forced.visual == nullptr)
+      why = std::string("SKIVORA_X11_VISUAL=") + asked + " is no visual of this screen";
+    return forced;
+  }
+  Chosen own =
+      FindVisual([](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; },
+                 x.screen->root_visual);
+  if (own.visual != nullptr && Grey(own.visual->_class)) {
+    const Chosen colour =
+        FindVisual([](const xcb_visualtype_t& v,
+                      xcb_visualid_t) { return v._class == XCB_VISUAL_CLASS_TRUE_COLOR; },
+                   0);
+    if (colour.visual != nullptr && colour.depth == x.screen->root_depth) own = colour;
+  }
+  return own;
+}
+
+PixelFormat::Channel ChannelOf(std::uint32_t mask) {
+  const int shift = std::countr_zero(mask);
+  return {shift, mask >> shift};
+}
+
+// A DirectColor visual of our own colour map gets straight ramps in it, so
+// its pixels mean what a TrueColor visual's would. Entries past a short
+// channel's end repeat its top.
+void StraightRamps(const xcb_visualtype_t& visual) {
+  std::vector<xcb_coloritem_t> items(visual.colormap_entries);
+  const PixelFormat& f = x.format;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PixelFormat::Channel* channels[3] = {&f.red, &f.green, &f.blue};
+    std::uint16_t level[3] = {};
+    std::uint32_t pixel = 0;
+    for (int c = 0; c < 3; ++c) {
+      const std::uint32_t index =
+          std::min<std::uint32_t>(static_cast<std::uint32_t>(i), channels[c]->max);
+      pixel |= index << channels[c]->shift;
+      level[c] = static_cast<std::uint16_t>(index * 0xFFFFU / channels[c]->max);
+    }
+    items[i] = {pixel,
+                level[0],
+                level[1],
+                level[2],
+                XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE,
+                0};
+  }
+  xcb_store_colors(x.connection, x.colormap, static_cast<std::uint32_t>(items.size()),
+                   items.data());
+}
+
+std::uint16_t Level16(int level, int levels) {
+  return static_cast<std::uint16_t>(level * 0xFFFF / (levels - 1));
+}
+
+// The colours of a colour map the server shares: a cube of 6 levels, each
+// colour shared read-only, or, where the map has no cell for one, the
+// nearest colour it holds (never white, unless it is white that is wanted).
+bool AllocateCube(std::string& why) {
+  constexpr int kLevels = 6;
+  constexpr int kCount = kLevels * kLevels * kLevels;
+  PixelFormat& f = x.format;
+  f.cube_levels = kLevels;
+  std::array<xcb_alloc_color_cookie_t, kCount> cookies{};
+  for (int i = 0; i < kCount; ++i)
+    cookies[static_cast<std::size_t>(i)] =
+        xcb_alloc_color(x.connection, x.colormap, Level16(i / (kLevels * kLevels), kLevels),
+                        Level16((i / kLevels) % kLevels, kLevels), Level16(i % kLevels, kLevels));
+  std::vector<int> missing;
+  for (int i = 0; i < kCount; ++i) {
+    auto* reply = static_cast<xcb_alloc_color_reply_t*>(
+        WaitReply(cookies[static_cast<std::size_t>(i)].sequence));
+    if (reply != nullptr)
+      f.cube[i] = reply->pixel;
+    else
+      missing.push_back(i);
+    std::free(reply);
+  }
+  if (missing.empty()) return true;
+  // What the map holds, to share the nearest.
+  const xcb_visualtype_t* visual =
+      FindVisual([](const xcb_visualtype_t& v, xcb_visualid_t want) { return v.visual_id == want; },
+                 x.visual)
+          .visual;
+  const std::uint32_t entries = visual != nullptr ? visual->colormap_entries : 0;
+  if (visual == nullptr || visual->_class != XCB_VISUAL_CLASS_PSEUDO_COLOR || entries == 0) {
+    why = "cannot draw on this screen (depth " + std::to_string(x.depth) +
+          "): its colour map has no room for the colours";
+    return false;
+  }
+  std::vector<std::uint32_t> pixels(entries);
+  for (std::uint32_t p = 0; p < entries; ++p) pixels[p] = p;
+  const xcb_query_colors_cookie_t asked =
+      xcb_query_colors(x.connection, x.colormap, entries, pixels.data());
+  auto* held = static_cast<xcb_query_colors_reply_t*>(WaitReply(asked.sequence));
+  if (held == nullptr) {
+    why = "cannot draw on this screen: its colour map cannot be read";
+    return false;
+  }
+  const xcb_rgb_t* colours = xcb_query_colors_colors(held);
+  const int count = xcb_query_colors_colors_length(held);
+  for (const int i : missing) {
+    const int r = Level16(i / (kLevels * kLevels), kLevels);
+    const int g = Level16((i / kLevels) % kLevels, kLevels);
+    const int b = Level16(i % kLevels, kLevels);
+    const bool white = i == kCount - 1;
+    long long best = std::numeric_limits<long long>::max();
+    for (int p = 0; p < count; ++p) {
+      const xcb_rgb_t& c = colours[p];
+      const bool is_white = c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF;
+      if (is_white && !white) continue;
+      const long long dr = c.red - r;
+      const long long dg = c.green - g;
+      const long long db = c.blue - b;
+      const long long d = dr * dr + dg * dg + db * db;
+      if (d < best) {
+        best = d;
+        f.cube[i] = static_cast<std::uint32_t>(p);
+      }
+    }
+  }
+  std::free(held);
+  return true;
+}
+
+bool PixmapFormat(std::string& why) {
+  const xcb_setup_t* setup = xcb_get_setup(x.connection);
+  for (xcb_format_iterator_t i = xcb_setup_pixmap_formats_iterator(setup); i.rem > 0;
+       xcb_format_next(&i)) {
+    if (i.data->depth != x.depth) continue;
+    x.format.bits_per_pixel = i.data->bits_per_pixel;
+    x.format.scanline_pad = i.data->scanline_pad;
+    const unsigned bpp = x.format.bits_per_pixel;
+    if (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32) return true;
+  }
+  why = "cannot draw on this screen (depth " + std::to_string(x.depth) +
+        "): no image format of its depth is one of 8, 16, 24 or 32 bits a pixel";
+  return false;
+}
+
+void Store(std::uint8_t* at, std::uint32_t pixel) {
+  const PixelFormat& f = x.format;
+  switch (f.bits_per_pixel) {
+    case 32: {
+      const std::uint32_t v = f.swap ? __builtin_bswap32(pixel) : pixel;
+      std::memcpy(at, &v, 4);
+      break;
+    }
+    case 16: {
+      auto v = static_cast<std::uint16_t>(pixel);
+      if (f.swap) v = __builtin_bswap16(v);
+      std::memcpy(at, &v, 2);
+      break;
+    }
+    case 24: {
+      const bool lsb_first = (std::endian::native == std::endian::little) != f.swap;
+      for (int b = 0; b < 3; ++b)
+        at[lsb_first ? b : 2 - b] = static_cast<std::uint8_t>(pixel >> (8 * b));
+      break;
+    }
+    default:
+      *at = static_cast<std::uint8_t>(pixel);
+      break;
+  }
+}
+
+bool Xrgb8888() {
+  const PixelFormat& f = x.format;
+  return f.masked && f.bits_per_pixel == 32 && !f.swap && f.red.shift == 16 && f.red.max == 255 &&
+         f.green.shift == 8 && f.green.max == 255 && f.blue.shift == 0 && f.blue.max == 255;
+}
+
+// Client rectangle `r` into the image, each pixel an n x n square.
+void Convert(const Surface& surface, const Rect& r, int n) {
+  const std::size_t bytes = x.format.bits_per_pixel / 8;
+  const std::size_t span =
+      static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n) * bytes;
+  const bool same = Xrgb8888();
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* first = x.pixels +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(n) * x.stride +
+                          static_cast<std::size_t>(r.left) * static_cast<std::size_t>(n) * bytes;
+    const std::span<const std::uint32_t> row = surface.row(y).subspan(
+        static_cast<std::size_t>(r.left), static_cast<std::size_t>(r.width()));
+    if (same && n == 1) {
+      std::memcpy(first, row.data(), span);
+    } else {
+      // A frame has few colours: each run of one colour is converted once.
+      std::uint32_t last = ~row[0];
+      std::uint32_t pixel = 0;
+      std::uint8_t* out = first;
+      for (const std::uint32_t xrgb : row) {
+        if (xrgb != last) {
+          last = xrgb;
+          pixel = same ? (xrgb & kXrgbWhite) : Pixel(xrgb);
+        }
+        for (int i = 0; i < n; ++i, out += bytes) Store(out, pixel);
+      }
+    }
+    for (int k = 1; k < n; ++k)
+      std::memcpy(first + static_cast<std::size_t>(k) * x.stride, first, span);
+  }
+}
+
+bool SharedMemoryOffered() {
+  if (!x.local) return false;
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(x.connection, &xcb_shm_id);
+  return shm != nullptr && shm->present != 0;
+}
+
+// The device-size image, in memory the server reads directly where it can.
+bool EnsureImage(int width, int height) {
+  if (x.pixels != nullptr && x.image_width == width && x.image_height == height) return true;
+  ReleaseImage();
+  const unsigned pad = x.format.scanline_pad;
+  x.stride =
+      ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
+  const std::size_t size = x.stride * static_cast<std::size_t>(height);
+  if (SharedMemoryOffered()) {
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    void* at = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (at != reinterpret_cast<void*>(-1)) {
+      const std::uint32_t segment = xcb_generate_id(x.connection);
+      const xcb_void_cookie_t attached =
+          xcb_shm_attach_checked(x.connection, segment, static_cast<std::uint32_t>(id), 0);
+      xcb_generic_error_t* error = CheckRequest(attached);
+      // Gone with the last of us and the server to detach it.
+      shmctl(id, IPC_RMID, nullptr);
+      if (error == nullptr) {
+        x.shm_segment = segment;
+        x.shm_id = id;
+        x.pixels = static_cast<std::uint8_t*>(at);
+      } else {
+        std::free(error);
+        shmdt(at);
+      }
+    } else if (id >= 0) {
+      shmctl(id, IPC_RMID, nullptr);
+    }
+  }
+  if (x.pixels == nullptr) x.pixels = static_cast<std::uint8_t*>(std::calloc(size, 1));
+  if (x.pixels == nullptr) return false;
+  x.image_width = width;
+  x.image_height = height;
+  return true;
+}
+
+// `r` in device pixels, in requests no longer than the server takes.
+void PutInRequests(const Rect& r) {
+  const std::size_t bytes = x.format.bits_per_pixel / 8;
+  const unsigned pad = x.format.scanline_pad;
+  const std::size_t line =
+      ((static_cast<std::size_t>(r.width()) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
+  constexpr std::size_t kHeader = 24;
+  const std::size_t rows_per = std::max<std::size_t>(1, (x.max_request_bytes - kHeader) / line);
+  std::vector<std::uint8_t> packed(
+      line * std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.height())));
+  for (int top = r.top; top < r.bottom;) {
+    const int rows =
+        static_cast<int>(std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.bottom - top)));
+    for (int k = 0; k < rows; ++k)
+      std::memcpy(packed.data() + static_cast<std::size_t>(k) * line,
+                  x.pixels + static_cast<std::size_t>(top + k) * x.stride +
+                      static_cast<std::size_t>(r.left) * bytes,
+                  static_cast<std::size_t>(r.width()) * bytes);
+    xcb_put_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x.window, x.gc,
+                  static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
+                  static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(top), 0, x.depth,
+                  static_cast<std::uint32_t>(line * static_cast<std::size_t>(rows)), packed.data());
+    top += rows;
+  }
+}
+
+}  // namespace
+
+bool ChooseVisual(std::string& why) {
+  const Chosen chosen = PickVisual(why);
+  if (chosen.visual == nullptr) {
+    if (why.empty()) why = "cannot draw on this screen: its visual is not listed";
+    return false;
+  }
+  const xcb_visualtype_t& v = *chosen.visual;
+  x.visual = v.visual_id;
+  x.depth = chosen.depth;
+  const bool swap = x.format.swap;
+  x.format = PixelFormat{};
+  x.format.swap = swap;
+  if (Grey(v._class)) {
+    why = "cannot draw on this screen (depth " + std::to_string(x.depth) +
+          "): its visual is grey or of fixed colours (StaticColor, StaticGray, GrayScale)";
+    return false;
+  }
+  if (!PixmapFormat(why)) return false;
+  const bool own = v.visual_id == x.screen->root_visual;
+  // The screen shows the default colour map unless someone installs another:
+  // the default visual draws through it, as every other client's windows do.
+  x.colormap = x.screen->default_colormap;
+  const bool direct = v._class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+  if (v._class == XCB_VISUAL_CLASS_TRUE_COLOR || (direct && !own)) {
+    if (v.red_mask == 0 || v.green_mask == 0 || v.blue_mask == 0) {
+      why = "cannot draw on this screen (depth " + std::to_string(x.depth) +
+            "): its colour masks are empty";
+      return false;
+    }
+    x.format.masked = true;
+    x.format.red = ChannelOf(v.red_mask);
+    x.format.green = ChannelOf(v.green_mask);
+    x.format.blue = ChannelOf(v.blue_mask);
+    if (!own) {
+      x.colormap = xcb_generate_id(x.connection);
+      xcb_create_colormap(x.connection, direct ? XCB_COLORMAP_ALLOC_ALL : XCB_COLORMAP_ALLOC_NONE,
+                          x.colormap, x.screen->root, v.visual_id);
+      if (direct) StraightRamps(v);
+    }
+  } else {
+    // PseudoColor, and DirectColor as the screen's own: a colour cube.
+    if (!own) {
+      x.colormap = xcb_generate_id(x.connection);
+      xcb_create_colormap(x.connection, XCB_COLORMAP_ALLOC_NONE, x.colormap, x.screen->root,
+                          v.visual_id);
+    }
+    if (!AllocateCube(why)) return false;
+  }
+  x.white_pixel = Pixel(kXrgbWhite);
+  return true;
+}
+
+std::uint32_t Pixel(std::uint32_t xrgb) {
+  const PixelFormat& f = x.format;
+  if (f.masked) {
+    const Levels l = NearestLevels(xrgb, f.red.max, f.green.max, f.blue.max);
+    return static_cast<std::uint32_t>((l.red << f.red.shift) | (l.green << f.green.shift) |
+                                      (l.blue << f.blue.shift));
+  }
+  const auto top = static_cast<unsigned long>(f.cube_levels - 1);
+  const Levels l = NearestLevels(xrgb, top, top, top);
+  const auto levels = static_cast<unsigned long>(f.cube_levels);
+  return f.cube[(l.red * levels + l.green) * levels + l.blue];
+}
+
+void Present(const Surface& surface, std::span<const Rect> changed) {
+  if (x.window == 0) return;
+  const int n = x.scale;
+  if (!EnsureImage(x.frame.width(), x.frame.height())) return;
+  const Rect whole = surface.bounds();
+  if (x.resend_all) changed = std::span(&whole, 1);
+  if (changed.empty()) return;
+  // The server is done with the frame before (its sync has come) before the
+  // shared image changes under it; at most one frame is ever in flight.
+  if (x.flight_pending) {
+    std::free(WaitReply(x.in_flight));
+    x.flight_pending = false;
+  }
+  x.resend_all = false;
+  const Rect on_screen = Intersect(whole, Rect{0, 0, x.frame.width() / n, x.frame.height() / n});
+  for (const Rect& part : changed) {
+    const Rect r = Intersect(part, on_screen);
+    if (r.empty()) continue;
+    Convert(surface, r, n);
+    const Rect device{r.left * n, r.top * n, r.right * n, r.bottom * n};
+    if (x.shm_segment != 0) {
+      xcb_shm_put_image(
+          x.connection, x.window, x.gc, static_cast<std::uint16_t>(x.image_width),
+          static_cast<std::uint16_t>(x.image_height), static_cast<std::uint16_t>(device.left),
+          static_cast<std::uint16_t>(device.top), static_cast<std::uint16_t>(device.width()),
+          static_cast<std::uint16_t>(device.height()), static_cast<std::int16_t>(device.left),
+          static_cast<std::int16_t>(device.top), x.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+          x.shm_segment, 0);
+    } else {
+      PutInRequests(device);
+    }
+  }
+  x.in_flight = xcb_get_input_focus(x.connection).sequence;
+  x.flight_pending = true;
+  xcb_flush(x.connection);
+  x.maybe_readable = true;
+}
+
+void ReleaseImage() {
+  if (x.flight_pending) {
+    std::free(WaitReply(x.in_flight));
+    x.flight_pending = false;
+  }
+  if (x.shm_segment != 0) {
+    xcb_shm_detach(x.connection, x.shm_segment);
+    shmdt(x.pixels);
+  } else {
+    std::free(x.pixels);
+  }
+  x.shm_segment = 0;
+  x.shm_id = -1;
+  x.pixels = nullptr;
+  x.image_width = x.image_height = 0;
+}
+
+}  // namespace port::x11

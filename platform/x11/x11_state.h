@@ -1,0 +1,147 @@
+// The X11 host's one struct of state, and what its files give each other.
+// Trivially destructible on purpose: when the connection is lost the
+// process ends, and nothing of ours may run against a dead connection.
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <bitset>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include "platform/port/host.h"
+#include "platform/port/surface.h"
+
+namespace port::x11 {
+
+// How a client colour becomes one of the window's pixels.
+struct PixelFormat {
+  struct Channel {
+    int shift = 0;
+    std::uint32_t max = 0;  // the mask shifted down
+  };
+  bool masked = false;  // TrueColor, or DirectColor with straight ramps of ours
+  Channel red;
+  Channel green;
+  Channel blue;
+  int cube_levels = 0;                 // else: levels per channel of a colour cube
+  std::uint32_t cube[6 * 6 * 6] = {};  // its pixels, red major
+  unsigned bits_per_pixel = 32;
+  unsigned scanline_pad = 32;
+  bool swap = false;  // the server's byte order is not ours
+};
+
+struct Atoms {
+  xcb_atom_t wm_protocols = 0;
+  xcb_atom_t wm_delete_window = 0;
+  xcb_atom_t net_wm_name = 0;
+  xcb_atom_t net_wm_icon_name = 0;
+  xcb_atom_t net_wm_icon = 0;
+  xcb_atom_t net_wm_pid = 0;
+  xcb_atom_t utf8_string = 0;
+  xcb_atom_t motif_wm_hints = 0;
+};
+
+struct State {
+  // The connection.
+  xcb_connection_t* connection = nullptr;
+  const xcb_screen_t* screen = nullptr;
+  bool local = false;  // over a Unix socket: shared memory can be used
+  std::uint32_t max_request_bytes = 0;
+  Atoms atoms;
+
+  // The window.
+  xcb_window_t window = 0;
+  xcb_visualid_t visual = 0;
+  std::uint8_t depth = 0;
+  xcb_colormap_t colormap = 0;
+  std::uint32_t white_pixel = 0;
+  int scale = 1;             // device pixels per client pixel, each way
+  Rect frame;                // the client area in device pixels
+  bool map_pending = false;  // mapping asked for, not yet seen
+  std::uint32_t map_asked_at = 0;
+  bool viewable = false;
+  bool resend_all = true;  // what the window showed was lost
+
+  // The pointer.
+  bool grabbed = false;
+  bool grab_pending = false;  // asked for while it could not be had
+  bool left_held = false;
+  host::Point cursor;  // the last position on our screen, device pixels
+  host::Point origin;  // the client area's top-left on the root
+  bool origin_known = false;
+
+  // The keyboard.
+  xkb_context* xkb = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* keys = nullptr;
+  std::int32_t keyboard = -1;  // the core keyboard's XKB device id
+  std::uint8_t xkb_event = 0;  // the XKB extension's event code
+  std::bitset<256> down;       // keycodes held, to tell auto-repeat
+
+  // Presenting.
+  PixelFormat format;
+  std::uint32_t shm_segment = 0;  // 0: no shared memory, requests carry the pixels
+  int shm_id = -1;
+  std::uint8_t* pixels = nullptr;  // the device-size image (shared, or our own)
+  std::size_t stride = 0;
+  int image_width = 0;
+  int image_height = 0;
+  xcb_gcontext_t gc = 0;
+  unsigned in_flight = 0;  // the sequence of the sync behind the last shared put
+  bool flight_pending = false;
+
+  // The pause: whether the connection may hold something unread.
+  bool maybe_readable = true;
+};
+
+static_assert(std::is_trivially_destructible_v<State>);
+
+extern State x;
+
+// --- x11_connect.cpp: reaching the server, bounded waits ---------------------
+
+// Connects to the display DISPLAY names; on failure `why` is one line.
+bool Connect(std::string& why);
+// While starting, every wait on the server is bounded: a server that sends
+// nothing for this long is given up, with one line, and the process exits 1.
+void ArmStartupBound(const char* doing);
+void DisarmStartupBound();
+// The reply to `sequence` (a cookie's), waiting no longer than the bound
+// allows while starting; null with an error or a lost connection.
+void* WaitReply(unsigned sequence, xcb_generic_error_t** error = nullptr);
+// The error a checked request without a reply made, or null.
+xcb_generic_error_t* CheckRequest(xcb_void_cookie_t cookie);
+xcb_atom_t InternAtom(const char* name);
+// Ends the process with one line once the connection is gone.
+void ExitIfLost();
+std::uint32_t Now();  // CLOCK_MONOTONIC milliseconds
+
+// --- x11_window.cpp: the window and its properties ---------------------------
+
+bool CreateWindow(std::string_view title, int client_width, int client_height);
+void Map();
+void RetryMap();
+void Destroy();
+
+// --- x11_present.cpp: pixels in the window's own format ----------------------
+
+// Chooses the visual and the way colours become pixels; false with a line
+// for the user when the visual cannot show colour.
+bool ChooseVisual(std::string& why);
+// The pixel of an XRGB colour; only white becomes the screen's white.
+std::uint32_t Pixel(std::uint32_t xrgb);
+void Present(const Surface& surface, std::span<const Rect> changed);
+void ReleaseImage();
+
+// --- x11_keyboard.cpp: the keymap and key events -----------------------------
+
+bool StartKeyboard();
+void StopKeyboard();
+void HandleXkbEvent(const xcb_generic_event_t& event);
+void HandleKey(const xcb_key_press_event_t& event, bool down, host::EventSink sink);
+
+}  // namespace port::x11

@@ -1,0 +1,278 @@
+// The window: made at the client size times the scale, with the properties
+// a window manager and a task bar read, mapped with a retry for window
+// managers that drop a first map.
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/display_scale.h"
+#include "platform/linux/window_icon.h"
+#include "platform/x11/x11_state.h"
+
+namespace port::x11 {
+
+namespace {
+
+// A window manager that drops the map request is asked again this often.
+constexpr std::uint32_t kMapRetryMs = 250;
+// MapWindow waits this long for the map, as a window manager maps within
+// milliseconds as a rule; PumpEvents goes on asking after it.
+constexpr std::uint32_t kMapWaitMs = 1000;
+
+// The icon's and the resource class's name: the desktop entry's
+// StartupWMClass, which task bars match windows to entries by.
+constexpr std::string_view kClass{"skivora\0skivora\0", 16};
+
+void SetProperty(xcb_atom_t property, xcb_atom_t type, std::uint8_t format, std::size_t count,
+                 const void* data) {
+  xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, x.window, property, type, format,
+                      static_cast<std::uint32_t>(count), data);
+}
+
+bool Ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Interned together: one round trip for all.
+void InternAtoms() {
+  struct Want {
+    const char* name;
+    xcb_atom_t* atom;
+  };
+  Atoms& a = x.atoms;
+  const std::array<Want, 8> wants = {{
+      {"WM_PROTOCOLS", &a.wm_protocols},
+      {"WM_DELETE_WINDOW", &a.wm_delete_window},
+      {"_NET_WM_NAME", &a.net_wm_name},
+      {"_NET_WM_ICON_NAME", &a.net_wm_icon_name},
+      {"_NET_WM_ICON", &a.net_wm_icon},
+      {"_NET_WM_PID", &a.net_wm_pid},
+      {"UTF8_STRING", &a.utf8_string},
+      {"_MOTIF_WM_HINTS", &a.motif_wm_hints},
+  }};
+  std::array<xcb_intern_atom_cookie_t, wants.size()> cookies{};
+  for (std::size_t i = 0; i < wants.size(); ++i)
+    cookies[i] = xcb_intern_atom(
+        x.connection, 0, static_cast<std::uint16_t>(std::strlen(wants[i].name)), wants[i].name);
+  for (std::size_t i = 0; i < wants.size(); ++i) {
+    auto* reply = static_cast<xcb_intern_atom_reply_t*>(WaitReply(cookies[i].sequence));
+    *wants[i].atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+  }
+}
+
+// RESOURCE_MANAGER of the first screen's root, where xrdb puts it.
+std::string Resources() {
+  const xcb_screen_t* first = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
+  const xcb_get_property_cookie_t cookie = xcb_get_property(
+      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 64 * 1024);
+  auto* reply = static_cast<xcb_get_property_reply_t*>(WaitReply(cookie.sequence));
+  std::string text;
+  if (reply != nullptr && reply->format == 8)
+    text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  std::free(reply);
+  return text;
+}
+
+// SKIVORA_SCALE when set, else what the desktop asks for; no larger than
+// lets the client area fit on the screen.
+int ChooseScale(int width, int height) {
+  int scale = 0;
+  const char* asked = std::getenv("SKIVORA_SCALE");
+  if (asked != nullptr && asked[0] != '\0') {
+    if (const auto n = desktop::ParseScale(asked))
+      scale = *n;
+    else
+      std::fprintf(stderr,
+                   "skivora: SKIVORA_SCALE=%s is not a whole number from 1 to %d; ignored\n", asked,
+                   desktop::kMaxScale);
+  }
+  if (scale == 0) {
+    const std::string resources = Resources();
+    scale = desktop::DesktopScale(std::getenv("GDK_SCALE"),
+                                  resources.empty() ? nullptr : resources.c_str());
+  }
+  while (scale > 1 &&
+         (width * scale > x.screen->width_in_pixels || height * scale > x.screen->height_in_pixels))
+    --scale;
+  return scale;
+}
+
+// WS_CAPTION | WS_SYSMENU: a caption with the close box and nothing to
+// minimise or maximise with. Window managers that honour the Motif hints
+// take that from both fields, the functions offered and the decorations
+// (openbox keeps its buttons whatever they say).
+void OfferOnlyMoveAndClose() {
+  constexpr std::uint32_t kHintFunctions = 1 << 0;
+  constexpr std::uint32_t kHintDecorations = 1 << 1;
+  constexpr std::uint32_t kFunctionMove = 1 << 2;
+  constexpr std::uint32_t kFunctionClose = 1 << 5;
+  constexpr std::uint32_t kDecorBorder = 1 << 1;
+  constexpr std::uint32_t kDecorTitle = 1 << 3;
+  constexpr std::uint32_t kDecorMenu = 1 << 4;
+  const std::array<std::uint32_t, 5> hints = {kHintFunctions | kHintDecorations,
+                                              kFunctionMove | kFunctionClose,
+                                              kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+  SetProperty(x.atoms.motif_wm_hints, x.atoms.motif_wm_hints, 32, hints.size(), hints.data());
+}
+
+// Not resizable: the least and the most size are the size. No position:
+// the window manager places it.
+void FixTheSize(int width, int height) {
+  constexpr std::uint32_t kMinSize = 1 << 4;
+  constexpr std::uint32_t kMaxSize = 1 << 5;
+  std::array<std::uint32_t, 18> hints{};
+  hints[0] = kMinSize | kMaxSize;
+  hints[5] = hints[7] = static_cast<std::uint32_t>(width);
+  hints[6] = hints[8] = static_cast<std::uint32_t>(height);
+  SetProperty(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
+  // It takes the keyboard focus, and opens as a normal window.
+  constexpr std::uint32_t kInputHint = 1 << 0;
+  constexpr std::uint32_t kStateHint = 1 << 1;
+  const std::array<std::uint32_t, 9> wm_hints = {kInputHint | kStateHint, 1, 1, 0, 0, 0, 0, 0, 0};
+  SetProperty(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, wm_hints.size(), wm_hints.data());
+}
+
+// The title through properties alone: _NET_WM_NAME in UTF-8, and WM_NAME,
+// which is Latin-1, only when the title is ASCII; the same for the icon's.
+void Name(std::string_view title) {
+  SetProperty(x.atoms.net_wm_name, x.atoms.utf8_string, 8, title.size(), title.data());
+  SetProperty(x.atoms.net_wm_icon_name, x.atoms.utf8_string, 8, title.size(), title.data());
+  if (Ascii(title)) {
+    SetProperty(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(), title.data());
+    SetProperty(XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, title.size(), title.data());
+  }
+  SetProperty(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, kClass.size(), kClass.data());
+  const auto pid = static_cast<std::uint32_t>(getpid());
+  SetProperty(x.atoms.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+  std::array<char, 256> host{};
+  if (gethostname(host.data(), host.size() - 1) == 0)
+    SetProperty(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host.data()),
+                host.data());
+  SetProperty(x.atoms.wm_protocols, XCB_ATOM_ATOM, 32, 1, &x.atoms.wm_delete_window);
+  // Task bars and window lists show the icon the package installs.
+  SetProperty(x.atoms.net_wm_icon, XCB_ATOM_CARDINAL, 32, desktop::kWindowIconsLength,
+              desktop::kWindowIcons);
+}
+
+// With no window manager nobody gives the window the focus; with one, it
+// is the window manager's to give.
+void FocusWithoutAWindowManager() {
+  const xcb_query_tree_cookie_t cookie = xcb_query_tree(x.connection, x.window);
+  auto* tree = static_cast<xcb_query_tree_reply_t*>(WaitReply(cookie.sequence));
+  if (tree != nullptr && tree->parent == x.screen->root)
+    xcb_set_input_focus(x.connection, XCB_INPUT_FOCUS_PARENT, x.window, XCB_CURRENT_TIME);
+  std::free(tree);
+}
+
+std::uint8_t MapState() {
+  const xcb_get_window_attributes_cookie_t cookie =
+      xcb_get_window_attributes(x.connection, x.window);
+  auto* attributes = static_cast<xcb_get_window_attributes_reply_t*>(WaitReply(cookie.sequence));
+  const std::uint8_t state =
+      attributes != nullptr ? attributes->map_state : std::uint8_t{XCB_MAP_STATE_UNMAPPED};
+  std::free(attributes);
+  return state;
+}
+
+// True once the window is on screen.
+bool Shown() {
+  const std::uint8_t state = MapState();
+  if (state == XCB_MAP_STATE_VIEWABLE) {
+    x.map_pending = false;
+    x.viewable = true;
+    FocusWithoutAWindowManager();
+    xcb_flush(x.connection);
+    DisarmStartupBound();
+    return true;
+  }
+  const std::uint32_t now = Now();
+  if (state == XCB_MAP_STATE_UNMAPPED && now - x.map_asked_at >= kMapRetryMs) {
+    xcb_map_window(x.connection, x.window);
+    xcb_flush(x.connection);
+    x.map_asked_at = now;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CreateWindow(std::string_view title, int client_width, int client_height) {
+  std::string why;
+  if (!ChooseVisual(why)) {
+    std::fprintf(stderr, "skivora: %s\n", why.c_str());
+    return false;
+  }
+  InternAtoms();
+  x.scale = ChooseScale(client_width, client_height);
+  const int width = client_width * x.scale;
+  const int height = client_height * x.scale;
+  x.frame = {0, 0, width, height};
+  x.window = xcb_generate_id(x.connection);
+  // White beyond the frame where the window is made larger (with no window
+  // manager anyone can): the ground every surface starts from.
+  constexpr std::uint32_t kEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE |
+                                    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
+  const std::array<std::uint32_t, 4> values = {x.white_pixel, 0, kEvents, x.colormap};
+  const xcb_void_cookie_t made = xcb_create_window_checked(
+      x.connection, x.depth, x.window, x.screen->root, 0, 0, static_cast<std::uint16_t>(width),
+      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, x.visual,
+      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values.data());
+  xcb_generic_error_t* error = CheckRequest(made);
+  if (error != nullptr) {
+    std::fprintf(stderr, "skivora: the X server refused to make the window (error %u)\n",
+                 error->error_code);
+    std::free(error);
+    x.window = 0;
+    return false;
+  }
+  OfferOnlyMoveAndClose();
+  FixTheSize(width, height);
+  Name(title);
+  x.gc = xcb_generate_id(x.connection);
+  xcb_create_gc(x.connection, x.gc, x.window, 0, nullptr);
+  x.resend_all = true;
+  return true;
+}
+
+void Map() {
+  if (x.window == 0) return;
+  ArmStartupBound("showing the window");
+  x.map_pending = true;
+  x.map_asked_at = Now() - kMapRetryMs;
+  // By the clock, not by turns: over a slow link each look is a round trip.
+  const std::uint32_t began = Now();
+  while (!Shown() && Now() - began < kMapWaitMs) usleep(10'000);
+}
+
+void RetryMap() {
+  if (x.map_pending && Now() - x.map_asked_at >= kMapRetryMs) Shown();
+}
+
+void Destroy() {
+  if (x.window == 0) return;
+  if (x.grabbed) xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
+  ReleaseImage();
+  xcb_free_gc(x.connection, x.gc);
+  xcb_destroy_window(x.connection, x.window);
+  xcb_flush(x.connection);
+  x.window = 0;
+  x.gc = 0;
+  x.grabbed = x.grab_pending = x.left_held = false;
+  x.map_pending = x.viewable = false;
+  x.origin_known = false;
+  x.scale = 1;
+}
+
+}  // namespace port::x11
