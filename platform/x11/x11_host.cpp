@@ -335,7 +335,7 @@ void Rest(std::uint32_t milliseconds) {
 desktop::Reach ConnectX11(std::string& why) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return desktop::Reach::NotNamed;
-  return Connect(why) ? desktop::Reach::Connected : desktop::Reach::Failed;
+  return Connect(why);
 }
 
 bool Open(std::string_view title, int client_width, int client_height) {
