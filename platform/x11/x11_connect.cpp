@@ -391,7 +391,8 @@ desktop::Reach Connect(std::string& why) {
   x.local = local;
   x.format.swap = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) !=
                   (std::endian::native == std::endian::little);
-  // From here on, until the window shows, every wait is bounded.
+  // From here on, until the window shows its first frame, every wait is
+  // bounded.
   ArmStartupBound("starting");
   xcb_prefetch_maximum_request_length(connection);
   x.max_request_bytes = xcb_get_maximum_request_length(connection) * 4;
