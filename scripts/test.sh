@@ -29,13 +29,17 @@ unit_and_desktop() {
   echo "== linux: unit tests"
   ctest --preset linux -j "$jobs"
   echo "== end to end (Linux), window-system faults, hardened build"
-  "${desktop[@]}" -m "not timing and not wine and not package" -n "$((jobs < 6 ? jobs : 6))"
+  # The sanitizer build's checks run where it is built, below.
+  "${desktop[@]}" -m "not timing and not wine and not package and not sanitizer" \
+    -n "$((jobs < 6 ? jobs : 6))"
 }
 
 sanitizers() {
   cmake --preset linux-asan -DSKIVORA_TESTS=ON
   cmake --build --preset linux-asan -j "$jobs"
   ctest --preset linux-asan -j "$jobs"
+  echo "== end to end (the sanitizer build's exit codes)"
+  /usr/bin/python3 -m pytest tests/desktop -m sanitizer --asan-binary build/linux-asan/skivora
 }
 
 fuzzing() {

@@ -16,6 +16,9 @@ enum class Reach : std::uint8_t {
   Connected,  // the window system answered; the host's verbs may be used
   NotNamed,   // the environment names no such window system
   Failed,     // named but not reached: `why` says what failed
+  Refused,    // reached, but it cannot be used (authorisation refused, not the
+              // protocol, no descriptor left): `why` says what; finding
+              // another display is no help
 };
 
 struct Host {

@@ -53,6 +53,8 @@ std::optional<int> ScaleFromDpi(std::string_view text) {
   if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(dpi) ||
       !(dpi > 0))
     return std::nullopt;
+  // A large but finite dpi (1e3) is still a resolution: the largest scale,
+  // which the window then reduces until it fits the screen.
   const double whole = std::floor(dpi / kBaseDpi);
   if (whole < 1) return 1;
   return whole > kMaxScale ? kMaxScale : static_cast<int>(whole);

@@ -20,12 +20,17 @@ using desktop::Reach;
 const Host* chosen = nullptr;
 
 // "WAYLAND_DISPLAY is not set", or what the host said failed.
-std::string Tried(const Host& host, const char* variable, bool& reached) {
+std::string Tried(const Host& host, const char* variable, Reach& reach) {
   std::string why;
-  const Reach reach = host.connect(why);
-  reached = reach == Reach::Connected;
+  reach = host.connect(why);
   if (reach == Reach::NotNamed) return std::string(variable) + " is not set";
   return why;
+}
+
+// A display that is there but cannot be used: advice to find a running one
+// would send the user the wrong way.
+void SayRefused(const std::string& why) {
+  std::fprintf(stderr, "skivora: the window cannot be opened (%s)\n", why.c_str());
 }
 
 const Host* Choose() {
@@ -42,21 +47,30 @@ const Host* Choose() {
                    printable::Echo(forced, 40).c_str());
       return nullptr;
     }
-    bool reached = false;
+    Reach reach = Reach::NotNamed;
     const std::string why =
-        Tried(*host, host == &desktop::kX11 ? "DISPLAY" : "WAYLAND_DISPLAY", reached);
-    if (reached) return host;
+        Tried(*host, host == &desktop::kX11 ? "DISPLAY" : "WAYLAND_DISPLAY", reach);
+    if (reach == Reach::Connected) return host;
+    if (reach == Reach::Refused) {
+      SayRefused("SKIVORA_HOST=" + name + ": " + why);
+      return nullptr;
+    }
     std::fprintf(stderr,
                  "skivora: no display to open the window on (SKIVORA_HOST=%s: %s); unset "
                  "SKIVORA_HOST or start it where %s runs\n",
                  printable::Echo(forced, 40).c_str(), why.c_str(), host->name);
     return nullptr;
   }
-  bool reached = false;
-  const std::string wayland = Tried(desktop::kWayland, "WAYLAND_DISPLAY", reached);
-  if (reached) return &desktop::kWayland;
-  const std::string x11 = Tried(desktop::kX11, "DISPLAY", reached);
-  if (reached) return &desktop::kX11;
+  Reach wayland_reach = Reach::NotNamed;
+  const std::string wayland = Tried(desktop::kWayland, "WAYLAND_DISPLAY", wayland_reach);
+  if (wayland_reach == Reach::Connected) return &desktop::kWayland;
+  Reach x11_reach = Reach::NotNamed;
+  const std::string x11 = Tried(desktop::kX11, "DISPLAY", x11_reach);
+  if (x11_reach == Reach::Connected) return &desktop::kX11;
+  if (x11_reach == Reach::Refused || wayland_reach == Reach::Refused) {
+    SayRefused(x11_reach == Reach::Refused ? x11 : wayland);
+    return nullptr;
+  }
   std::fprintf(stderr,
                "skivora: no display to open the window on (%s, %s); start it from a desktop "
                "session, or set DISPLAY or WAYLAND_DISPLAY to a running one, e.g. DISPLAY=:0\n",

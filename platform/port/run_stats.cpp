@@ -78,8 +78,11 @@ void MaybeWriteStats(bool frame_ended) {
     return;
   }
   if (dc_stats.stats_fd < 0) return;
+  // The first frame is written at once: a watcher sees start-up end.
   const auto period = std::chrono::milliseconds(frame_ended ? 250 : 1000);
-  if (std::chrono::steady_clock::now() - dc_stats.last_write >= period) WriteStatsNow();
+  if ((frame_ended && dc_stats.frames == 1) ||
+      std::chrono::steady_clock::now() - dc_stats.last_write >= period)
+    WriteStatsNow();
 }
 
 }  // namespace

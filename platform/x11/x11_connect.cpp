@@ -86,11 +86,10 @@ void GiveUp(int /*signal*/) {
 
 void Arm(const std::string& line) {
   give_up_length = Keep(line, give_up_line);
-  garbage_length =
-      Keep("skivora: no display to open the window on (DISPLAY=" + Shown(DisplayName()) +
-               ": what answers there does not speak the X protocol; its reply to "
-               "the handshake never completes)",
-           garbage_line);
+  garbage_length = Keep("skivora: the window cannot be opened (DISPLAY=" + Shown(DisplayName()) +
+                            ": what answers there does not speak the X protocol; its reply to "
+                            "the handshake never completes)",
+                        garbage_line);
   struct sigaction action = {};
   action.sa_handler = GiveUp;
   sigemptyset(&action.sa_mask);
@@ -287,6 +286,10 @@ void DisarmStartupBound() {
   signal(SIGALRM, SIG_DFL);
 }
 
+bool StartupBoundArmed() {
+  return bound_armed;
+}
+
 void* WaitReply(unsigned sequence, xcb_generic_error_t** error) {
   // Each reply re-arms the bound: a slow server answers, a stopped one not.
   if (bound_armed) alarm(kSilenceSeconds);
@@ -320,15 +323,15 @@ void ExitIfLost() {
   _exit(1);
 }
 
-bool Connect(std::string& why) {
+desktop::Reach Connect(std::string& why) {
   const std::string name = DisplayName();
-  if (name.empty()) return false;
+  if (name.empty()) return desktop::Reach::NotNamed;
   char* host = nullptr;
   int number = 0;
   int screen = 0;
   if (xcb_parse_display(name.c_str(), &host, &number, &screen) == 0) {
     why = "DISPLAY=" + Shown(name) + " is not a display name (host:number.screen)";
-    return false;
+    return desktop::Reach::Failed;
   }
   const std::string host_name = host != nullptr ? host : "";
   std::free(host);
@@ -345,7 +348,7 @@ bool Connect(std::string& why) {
             std::to_string(kSilenceSeconds) + " s";
     else
       why = "DISPLAY=" + Shown(name) + " could not be opened";
-    return false;
+    return NoDescriptors(error) ? desktop::Reach::Refused : desktop::Reach::Failed;
   }
   sockaddr_storage peer{};
   socklen_t peer_size = sizeof peer;
@@ -375,21 +378,21 @@ bool Connect(std::string& why) {
       why = "DISPLAY=" + Shown(name) +
             ": what answers there is not an X server (the handshake failed)";
     }
-    return false;
+    return desktop::Reach::Refused;
   }
   const xcb_setup_t* setup = xcb_get_setup(connection);
   if (!SetupIsSound(setup)) {
     xcb_disconnect(connection);
     DisarmStartupBound();
     why = "DISPLAY=" + Shown(name) + ": what answers there does not speak the X protocol";
-    return false;
+    return desktop::Reach::Refused;
   }
   if (screen >= setup->roots_len) {
     xcb_disconnect(connection);
     DisarmStartupBound();
-    why = "DISPLAY=" + Shown(name) + " names screen " + std::to_string(screen) +
-          "; the server has " + std::to_string(setup->roots_len);
-    return false;
+    why = "DISPLAY=" + Shown(name) + " names screen " + std::to_string(screen) + "; the server has " +
+          std::to_string(setup->roots_len);
+    return desktop::Reach::Failed;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < screen; ++i) xcb_screen_next(&screens);
@@ -398,11 +401,12 @@ bool Connect(std::string& why) {
   x.local = local;
   x.format.swap = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) !=
                   (std::endian::native == std::endian::little);
-  // From here on, until the window shows, every wait is bounded.
+  // From here on, until the window shows its first frame, every wait is
+  // bounded.
   ArmStartupBound("starting");
   xcb_prefetch_maximum_request_length(connection);
   x.max_request_bytes = xcb_get_maximum_request_length(connection) * 4;
-  return true;
+  return desktop::Reach::Connected;
 }
 
 }  // namespace port::x11

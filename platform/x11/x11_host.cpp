@@ -5,16 +5,19 @@
 //  [x] Connecting to the display DISPLAY names, the socket opened by us
 //      (x11_connect.cpp), so a failure says what failed: nothing there, no
 //      descriptor left, the server's own reason for refusing (a wrong
-//      XAUTHORITY cookie), something there that does not speak X. Every wait
-//      until the window shows is bounded: a server that sends nothing for
-//      5 s is given up with one line, one that answers slowly is waited for.
+//      XAUTHORITY cookie), something there that does not speak X (those
+//      three without advice to find another display). Every wait until the
+//      window shows its first frame is bounded: a server that sends nothing
+//      for 5 s is given up with one line, one that answers slowly is waited
+//      for. A server that stops later is waited for, as any client does.
 //  [x] The screen DISPLAY names (":0.1"), natively.
 //  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
 //      with straight ramps in a colour map of ours, and a screen whose own
 //      visual is PseudoColor or DirectColor through a colour cube shared in
 //      its default colour map (the nearest colours it holds where it has no
-//      room). Grey and fixed-colour visuals are refused with one line.
-//      SKIVORA_X11_VISUAL=0x.. forces a visual, as the tests do.
+//      room, ramp by ramp on a DirectColor one). Grey and fixed-colour
+//      visuals are refused with one line. SKIVORA_X11_VISUAL=0x.. forces a
+//      visual, as the tests do.
 //  [x] The window (x11_window.cpp): the exact client size times the scale,
 //      not resizable (the least and most size), placed by the window manager
 //      (no position asked for), white beyond the frame, the title in
@@ -336,7 +339,7 @@ void Rest(std::uint32_t milliseconds) {
 desktop::Reach ConnectX11(std::string& why) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return desktop::Reach::NotNamed;
-  return Connect(why) ? desktop::Reach::Connected : desktop::Reach::Failed;
+  return Connect(why);
 }
 
 bool Open(std::string_view title, int client_width, int client_height) {

@@ -7,10 +7,12 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,81 @@ std::uint16_t Level16(int level, int levels) {
   return static_cast<std::uint16_t>(level * 0xFFFF / (levels - 1));
 }
 
+// A DirectColor map holds a ramp per channel, and a pixel picks an entry of
+// each: the nearest colour it holds is the nearest entry of each ramp, the
+// three never all white unless white is wanted (then the next nearest of
+// the channel that loses least).
+bool ShareNearestDirect(const xcb_visualtype_t& visual, const std::vector<int>& missing) {
+  constexpr std::size_t kLevels = 6;
+  const std::array<PixelFormat::Channel, 3> channels = {
+      ChannelOf(visual.red_mask), ChannelOf(visual.green_mask), ChannelOf(visual.blue_mask)};
+  std::uint32_t longest = 0;
+  for (const auto& c : channels) longest = std::max(longest, c.max);
+  // Entry i of every ramp at once, in one query.
+  std::vector<std::uint32_t> pixels(longest + 1);
+  for (std::uint32_t i = 0; i <= longest; ++i)
+    for (const auto& c : channels) pixels[i] |= std::min(i, c.max) << c.shift;
+  const xcb_query_colors_cookie_t asked = xcb_query_colors(
+      x.connection, x.colormap, static_cast<std::uint32_t>(pixels.size()), pixels.data());
+  auto* held = static_cast<xcb_query_colors_reply_t*>(WaitReply(asked.sequence));
+  if (held == nullptr || xcb_query_colors_colors_length(held) != static_cast<int>(pixels.size())) {
+    std::free(held);
+    return false;
+  }
+  const std::span<const xcb_rgb_t> colours(xcb_query_colors_colors(held), pixels.size());
+  auto value = [&](std::size_t channel, std::uint32_t entry) -> long long {
+    const xcb_rgb_t& c = colours[entry];
+    return channel == 0 ? c.red : channel == 1 ? c.green : c.blue;
+  };
+  constexpr long long kFull = 0xFFFF;
+  constexpr long long kNone = std::numeric_limits<long long>::max();
+  // Per channel and level: the nearest entry, and the nearest that is not full.
+  struct Pick {
+    std::uint32_t entry = 0;
+    long long loss = kNone;
+  };
+  using Picks = std::array<std::array<Pick, kLevels>, 3>;
+  Picks nearest{};
+  Picks below_full{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t level = 0; level < kLevels; ++level) {
+      const long long want = Level16(static_cast<int>(level), kLevels);
+      Pick& best = nearest[c][level];
+      Pick& best_below = below_full[c][level];
+      for (std::uint32_t e = 0; e <= channels[c].max; ++e) {
+        const long long d = (value(c, e) - want) * (value(c, e) - want);
+        if (d < best.loss) best = {e, d};
+        if (value(c, e) != kFull && d < best_below.loss) best_below = {e, d};
+      }
+      if (best_below.loss == kNone) best_below.entry = best.entry;
+    }
+  }
+  std::free(held);
+  for (const int i : missing) {
+    const auto n = static_cast<std::size_t>(i);
+    const std::array<std::size_t, 3> level = {n / (kLevels * kLevels), (n / kLevels) % kLevels,
+                                              n % kLevels};
+    std::array<Pick, 3> pick{};
+    bool all_full = true;
+    for (std::size_t c = 0; c < 3; ++c) {
+      pick[c] = nearest[c][level[c]];
+      all_full = all_full && value(c, pick[c].entry) == kFull;
+    }
+    if (all_full && n != kLevels * kLevels * kLevels - 1) {
+      std::size_t cheapest = 0;
+      for (std::size_t c = 1; c < 3; ++c)
+        if (below_full[c][level[c]].loss - pick[c].loss <
+            below_full[cheapest][level[cheapest]].loss - pick[cheapest].loss)
+          cheapest = c;
+      pick[cheapest] = below_full[cheapest][level[cheapest]];
+    }
+    std::uint32_t pixel = 0;
+    for (std::size_t c = 0; c < 3; ++c) pixel |= pick[c].entry << channels[c].shift;
+    x.format.cube[n] = pixel;
+  }
+  return true;
+}
+
 // The colours of a colour map the server shares: a cube of 6 levels, each
 // colour shared read-only, or, where the map has no cell for one, the
 // nearest colour it holds (never white, unless it is white that is wanted).
@@ -137,9 +214,14 @@ bool AllocateCube(std::string& why) {
                  x.visual)
           .visual;
   const std::uint32_t entries = visual != nullptr ? visual->colormap_entries : 0;
-  if (visual == nullptr || visual->_class != XCB_VISUAL_CLASS_PSEUDO_COLOR || entries == 0) {
+  if (visual == nullptr || entries == 0) {
     why = "cannot draw on this screen (depth " + std::to_string(x.depth) +
           "): its colour map has no room for the colours";
+    return false;
+  }
+  if (visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR) {
+    if (ShareNearestDirect(*visual, missing)) return true;
+    why = "cannot draw on this screen: its colour map cannot be read";
     return false;
   }
   std::vector<std::uint32_t> pixels(entries);
@@ -428,6 +510,14 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   x.flight_pending = true;
   xcb_flush(x.connection);
   x.maybe_readable = true;
+  x.presented = true;
+  // The first frame on a shown window ends start-up once the server has
+  // drawn it: a server that stalls before that is given up too.
+  if (x.viewable && StartupBoundArmed()) {
+    std::free(WaitReply(x.in_flight));
+    x.flight_pending = false;
+    DisarmStartupBound();
+  }
 }
 
 void ReleaseImage() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/linux/desktop_host.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
 
@@ -65,6 +66,7 @@ struct State {
   std::uint32_t map_asked_at = 0;
   bool viewable = false;
   bool resend_all = true;  // what the window showed was lost
+  bool presented = false;  // a frame has been sent to it
 
   // The pointer.
   bool grabbed = false;
@@ -105,11 +107,12 @@ extern State x;
 // --- x11_connect.cpp: reaching the server, bounded waits ---------------------
 
 // Connects to the display DISPLAY names; on failure `why` is one line.
-bool Connect(std::string& why);
+desktop::Reach Connect(std::string& why);
 // While starting, every wait on the server is bounded: a server that sends
 // nothing for this long is given up, with one line, and the process exits 1.
 void ArmStartupBound(const char* doing);
 void DisarmStartupBound();
+bool StartupBoundArmed();
 // The reply to `sequence` (a cookie's), waiting no longer than the bound
 // allows while starting; null with an error or a lost connection.
 void* WaitReply(unsigned sequence, xcb_generic_error_t** error = nullptr);

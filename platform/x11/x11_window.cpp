@@ -202,7 +202,9 @@ bool Shown() {
     x.viewable = true;
     FocusWithoutAWindowManager();
     xcb_flush(x.connection);
-    DisarmStartupBound();
+    // Start-up ends once a frame is on screen: the first present after
+    // this, or the one made before the window showed.
+    if (x.presented) DisarmStartupBound();
     return true;
   }
   const std::uint32_t now = Now();
@@ -281,6 +283,7 @@ void Destroy() {
   x.gc = 0;
   x.grabbed = x.grab_pending = x.left_held = false;
   x.map_pending = x.viewable = false;
+  x.presented = false;
   x.origin_known = false;
   x.scale = 1;
 }

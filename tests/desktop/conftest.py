@@ -18,6 +18,9 @@ def pytest_addoption(parser):
     group.addoption("--binary", default=os.environ.get("SKIVORA_BINARY",
                                                        str(REPO / "build/linux/skivora")),
                     help="the Linux program (default build/linux/skivora; SKIVORA_BINARY)")
+    group.addoption("--asan-binary", default=os.environ.get(
+        "SKIVORA_ASAN_BINARY", str(REPO / "build/linux-asan/skivora")),
+        help="the sanitizer build (default build/linux-asan/skivora; SKIVORA_ASAN_BINARY)")
     group.addoption("--wine-exe", default=os.environ.get(
         "SKIVORA_WINE_EXE", str(REPO / "build/windows-cross/skivora.exe")),
         help="the Windows build (default build/windows-cross/skivora.exe; SKIVORA_WINE_EXE)")
@@ -47,6 +50,15 @@ def linux_binary(pytestconfig):
     if not (path.is_file() and os.access(path, os.X_OK)):
         pytest.fail(f"no program at {path}: build it with "
                     "cmake --preset linux && cmake --build --preset linux")
+    return path.resolve()
+
+
+@pytest.fixture(scope="session")
+def asan_binary(pytestconfig):
+    path = Path(pytestconfig.getoption("asan_binary"))
+    if not (path.is_file() and os.access(path, os.X_OK)):
+        pytest.skip(f"no sanitizer build at {path} (cmake --preset linux-asan && "
+                    "cmake --build --preset linux-asan)")
     return path.resolve()
 
 

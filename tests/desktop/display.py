@@ -13,7 +13,9 @@ from Xlib import X, Xatom, display, error, protocol
 
 from . import picture, xclient
 
-WINDOW_MANAGERS = ("openbox", None, "drop-first-map")
+WINDOW_MANAGERS = ("openbox", None, "drop-first-map", "icewm", "fluxbox")
+# The managers that announce themselves and place windows on their own.
+PLACING = {"openbox": ["openbox", "--sm-disable"], "icewm": ["icewm"], "fluxbox": ["fluxbox"]}
 
 
 class DisplayError(RuntimeError):
@@ -34,8 +36,9 @@ def poll(condition, timeout, interval=0.02):
 
 class Display:
     """Xvfb on a number it picks itself (-displayfd: no races with the other
-    servers on the machine), with openbox, with no window manager, or with a
-    window manager that drops the first request to map each window.
+    servers on the machine), with openbox, icewm or fluxbox, with no window
+    manager, or with a window manager that drops the first request to map
+    each window.
 
     Use it as a context manager; everything it started (the server, the
     window manager, programs started on it) ends with it."""
@@ -184,24 +187,39 @@ class Display:
             return False
 
     def start_wm(self, kind=None, args=()):
-        """Starts a window manager (openbox by default, or the map-dropping
-        one) and waits until it maps windows it is asked to map."""
+        """Starts a window manager (openbox by default, icewm, fluxbox, or the
+        map-dropping one) and waits until it maps windows it is asked to map."""
         kind = kind or self.wm_kind or "openbox"
         self._wm_logs += 1
         log = open(self.workdir / f"wm-{self._wm_logs}.log", "wb")
-        if kind == "openbox":
-            command = ["openbox", "--sm-disable", *args]
+        env = self.env()
+        if kind in PLACING:
+            command = [*PLACING[kind], *args]
+            # A home of its own: fluxbox and icewm write their settings there
+            # on first start.
+            home = self.workdir / f"home-{kind}"
+            home.mkdir(exist_ok=True)
+            env["HOME"] = str(home)
+            if kind == "fluxbox":
+                # fluxbox sets a wallpaper through fbsetbg, which finds no
+                # tool for it here and puts up an xmessage window over the
+                # screen: the style overlay tells it to leave the root alone.
+                settings = home / ".fluxbox"
+                settings.mkdir(exist_ok=True)
+                (settings / "overlay").write_text("background: none\n")
+                (settings / "init").write_text(f"session.styleOverlay:\t{settings}/overlay\n")
+                command += ["-rc", str(settings / "init")]
         elif kind == "drop-first-map":
             command = [sys.executable, xclient.__file__, "lazy-wm"]
         else:
             raise ValueError(f"no window manager {kind!r}")
         with log:
-            self.wm = subprocess.Popen(command, env=self.env(), stdout=log,
+            self.wm = subprocess.Popen(command, env=env, stdout=log,
                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self._wms.append(self.wm)
-        if kind == "openbox":
-            # openbox announces itself before it maps windows, and drops map
-            # requests meanwhile: wait for both.
+        if kind in PLACING:
+            # A manager announces itself before it maps windows, and may drop
+            # map requests meanwhile: wait for both.
             ready = poll(lambda: self.wm_announced() and xclient.wm_ready(self.name, 0.5), 30)
         else:
             ready = poll(lambda: b"managing" in (self.workdir / f"wm-{self._wm_logs}.log")

@@ -171,6 +171,25 @@ def ascii_text(text, x, y):
     return (x, y, x + 8 * len(text), y + TEXT_HEIGHT), ink
 
 
+def read_text(pixels, length, x=STATUS_X, y=TEXT_ROWS[0].start):
+    """The ASCII text of `length` cells at (x, y), each cell read as the
+    glyph whose ink it shows exactly ("?" where none fits)."""
+    glyphs = unifont_ascii()
+    text = ""
+    for i in range(length):
+        masks = []
+        for row in range(TEXT_HEIGHT):
+            line = pixels[y + row] if y + row < len(pixels) else []
+            mask = 0
+            for column in range(8):
+                at = x + 8 * i + column
+                if at < len(line) and line[at] == BLACK:
+                    mask |= 0x80 >> column
+            masks.append(mask)
+        text += next((c for c, g in glyphs.items() if g == masks), "?")
+    return text
+
+
 def check_frame(pixels, width, height, x1, y1, x2, y2, status, instruction):
     """A whole drag frame: the status line `status` exactly (digits and all)
     on its white cells at (10, 10); the instruction line exactly as in
@@ -193,7 +212,8 @@ def check_frame(pixels, width, height, x1, y1, x2, y2, status, instruction):
                 wrong_text.append((x, y))
     if wrong_text:
         problems.append(f'status line "{status}": {len(wrong_text)} pixels differ from its '
-                        f"glyphs on white [{describe(wrong_text)}]")
+                        f'glyphs on white (it reads "{read_text(pixels, len(status))}") '
+                        f"[{describe(wrong_text)}]")
     wrong_text = [(x, y) for y in range(instruction_box[1], instruction_box[3])
                   for x in range(instruction_box[0], min(instruction_box[2], width))
                   if pixels[y][x] != instruction[y][x]]

@@ -220,12 +220,23 @@ class Program:
         """CPU time so far, all threads, or None once it is gone."""
         return cpu.cpu_seconds(self.pid)
 
+    def cpu_run_seconds(self):
+        """The time it has run on a CPU so far, to the nanosecond
+        (/proc/PID/schedstat), or None once it is gone: fine enough to
+        compare an idle program's few milliseconds a second."""
+        try:
+            return int(self._proc("schedstat").read_text().split()[0]) / 1e9
+        except (OSError, IndexError, ValueError):
+            return None
+
     # --- the window -------------------------------------------------------
 
     def find_window(self, timeout=30):
         """The visible window titled TITLE; StartError when none comes."""
-        self.window = poll(lambda: self.display.find_window(self.title) if self.running() else None,
-                           timeout, 0.05)
+        # A program that has ended shows no window later: no need to wait on.
+        found = poll(lambda: self.display.find_window(self.title) if self.running() else "ended",
+                     timeout, 0.05)
+        self.window = None if found == "ended" else found
         if self.window is None:
             state = self.state()
             self.kill()

@@ -9,6 +9,9 @@ the roles that must outlive a call run as a process of their own:
                                 that whoever holds it lets go), hold it until its
                                 standard input ends (at most SECONDS), let go;
                                 prints "grabbed after N ms", then "let go"
+  xclient.py property-flood N   change a property of the root window N times a
+                                second, printing each second how many it changed;
+                                runs until killed
   xclient.py lazy-wm            a window manager that drops the first map request
                                 of each window and grants the next; honours
                                 configure requests; runs until killed
@@ -152,8 +155,32 @@ def flood(name, count, x, y, width, height):
         d.close()
 
 
+def property_flood(rate):
+    d = display.Display()
+    root = d.screen().root
+    atom = d.intern_atom("SKIVORA_TEST_FLOOD")
+    string = d.intern_atom("STRING")
+    per_tick, tick = max(1, int(rate) // 100), 0.01
+    done, since = 0, time.monotonic()
+    next_tick = since
+    while True:
+        for _ in range(per_tick):
+            # A new value every time: each change is a PropertyNotify.
+            root.change_property(atom, string, 8, str(done).encode())
+            done += 1
+        d.flush()
+        next_tick += tick
+        time.sleep(max(0.0, next_tick - time.monotonic()))
+        now = time.monotonic()
+        if now - since >= 1:
+            d.sync()
+            print(f"changed {done} in {now - since:.2f} s", flush=True)
+            done, since = 0, now
+
+
 def main(argv):
-    commands = {"window": (window, 3), "grab": (grab, 1), "lazy-wm": (lazy_wm, 0)}
+    commands = {"window": (window, 3), "grab": (grab, 1), "lazy-wm": (lazy_wm, 0),
+                "property-flood": (property_flood, 1)}
     if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 != commands[argv[1]][1]:
         sys.exit(__doc__)
     return commands[argv[1]][0](*argv[2:])

@@ -1,0 +1,189 @@
+"""Displays the tests reach through a socket of their own, on loopback only:
+a slow link in front of a real server (every chunk held back a while each
+way, as over a remote or VPN link), a link after which the server seems to
+stall, and a server that answers garbage."""
+
+import queue
+import socket
+import sys
+import threading
+import time
+
+# TCP displays live on port 6000 + number; these numbers are far from the
+# ones Xvfb picks for itself.
+NUMBERS = range(6100, 6999)
+
+
+def listen():
+    """(listening socket on loopback, display number) on the first free port."""
+    for number in NUMBERS:
+        listener = socket.socket()
+        try:
+            listener.bind(("127.0.0.1", 6000 + number))
+        except OSError:
+            listener.close()
+            continue
+        listener.listen(8)
+        return listener, number
+    raise RuntimeError("no free loopback port for a display")
+
+
+class _Server:
+    """A listener on a thread of its own that hands each connection to
+    serve(connection); a context manager that closes everything it made."""
+
+    def __init__(self):
+        self.listener, self.number = listen()
+        self.connections = []
+        self._closed = False
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    @property
+    def name(self):
+        return f"127.0.0.1:{self.number}"
+
+    def _accept(self):
+        while not self._closed:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(conn)
+            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
+
+    def serve(self, conn):
+        raise NotImplementedError
+
+    def close(self):
+        self._closed = True
+        for s in [self.listener, *self.connections]:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            s.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class SlowLink(_Server):
+    """Forwards each connection to X server `number`'s local socket, each
+    chunk delivered `delay` seconds after it was read, in order, both ways
+    (latency, not a narrow pipe: chunks read meanwhile are not held up
+    behind one another's delay)."""
+
+    def __init__(self, number, delay):
+        self.target, self.delay = f"/tmp/.X11-unix/X{number}", delay
+        super().__init__()
+
+    def serve(self, client):
+        server = socket.socket(socket.AF_UNIX)
+        try:
+            server.connect(self.target)
+        except OSError:
+            client.close()
+            return
+        self.connections.append(server)
+        for source, sink in ((client, server), (server, client)):
+            held = queue.Queue()
+            threading.Thread(target=self._read, args=(source, held), daemon=True).start()
+            threading.Thread(target=self._deliver, args=(held, sink), daemon=True).start()
+
+    def _read(self, source, held):
+        while True:
+            try:
+                chunk = source.recv(65536)
+            except OSError:
+                chunk = b""
+            held.put((time.monotonic() + self.delay, chunk))
+            if not chunk:
+                return
+
+    def _deliver(self, held, sink):
+        while True:
+            due, chunk = held.get()
+            wait = due - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            try:
+                if not chunk:
+                    sink.shutdown(socket.SHUT_WR)
+                    return
+                sink.sendall(chunk)
+            except OSError:
+                return
+
+
+class StallingLink(SlowLink):
+    """A link with no delay that passes the server's setup reply and then
+    `units` times 32 bytes (the size of an event or a short reply) of what
+    it sends, and nothing after: the server is stalled as far as the client
+    can tell, while what the client sends still reaches it. With units None
+    it passes everything and counts what came after the setup reply
+    (`passed`, of the latest connection)."""
+
+    def __init__(self, number, units=None):
+        self.units = units
+        self.passed = 0
+        super().__init__(number, 0)
+
+    def serve(self, client):
+        server = socket.socket(socket.AF_UNIX)
+        try:
+            server.connect(self.target)
+        except OSError:
+            client.close()
+            return
+        self.connections.append(server)
+        held = queue.Queue()
+        threading.Thread(target=self._read, args=(client, held), daemon=True).start()
+        threading.Thread(target=self._deliver, args=(held, server), daemon=True).start()
+        threading.Thread(target=self._pass_some, args=(server, client), daemon=True).start()
+
+    def _pass_some(self, server, client):
+        head, setup, sent = b"", None, 0
+        while True:
+            try:
+                chunk = server.recv(65536)
+                if not chunk:
+                    return
+                if setup is None:
+                    head += chunk
+                    if len(head) < 8:
+                        continue
+                    # The setup reply: 8 bytes, then its length in 4-byte units.
+                    setup = 8 + 4 * int.from_bytes(head[6:8], sys.byteorder)
+                    chunk, head = head, b""
+                if self.units is None:
+                    client.sendall(chunk)
+                    sent += len(chunk)
+                    self.passed = max(0, sent - setup)
+                    continue
+                budget = setup + 32 * self.units
+                if sent < budget:
+                    part = chunk[:budget - sent]
+                    client.sendall(part)
+                    sent += len(part)
+            except OSError:
+                return
+
+
+class GarbageServer(_Server):
+    """Answers the connection setup with bytes that are no X reply (the first
+    byte of a real one is 0, 1 or 2), then keeps the connection open."""
+
+    ANSWER = b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n" * 4
+
+    def serve(self, conn):
+        try:
+            conn.recv(4096)
+            conn.sendall(self.ANSWER)
+            while conn.recv(4096):
+                pass
+        except OSError:
+            pass

@@ -1,0 +1,79 @@
+"""A release the window never hears of (the button let go while the window
+is minimised, or while another client holds the pointer grab), then a new
+press in the window: every press is a WM_LBUTTONDOWN, so the drag starts
+over at the new point, and the status line shows it as x1/y1."""
+
+import subprocess
+import sys
+import time
+
+import pytest
+
+from . import pixels, xclient
+from .display import poll
+
+FIRST, SECOND, ON_TO = (60, 80), (150, 200), (300, 120)
+
+
+def lose_by_minimising(app, tmp_path):
+    app.minimise()
+    app.release()
+    app.restore()
+
+
+def lose_under_another_grab(app, tmp_path):
+    out = tmp_path / "grabber.out"
+    with open(out, "wb") as log:
+        grabber = subprocess.Popen([sys.executable, xclient.__file__, "grab", "60"],
+                                   env=app.display.env(), stdin=subprocess.PIPE, stdout=log,
+                                   stderr=subprocess.STDOUT)
+    try:
+        grabbed = poll(lambda: b"grabbed" in out.read_bytes() or grabber.poll() is not None, 20)
+        assert grabbed and b"grabbed" in out.read_bytes(), (
+            f"expected another client to take the grab; seen {out.read_text()!r}")
+        app.release()
+    finally:
+        grabber.stdin.close()
+        grabber.wait(20)
+    assert b"let go" in out.read_bytes(), f"the other client: {out.read_text()!r}"
+    app.activate()
+
+
+LOSSES = {"released while minimised": lose_by_minimising,
+          "released while another client holds the grab": lose_under_another_grab}
+
+
+def status(anchor, cursor):
+    return "Drag:ON x1:%03d y1:%03d x2:%03d y2:%03d" % (*anchor, *cursor)
+
+
+def expect_frame(app, idle, anchor, cursor, what):
+    text = status(anchor, cursor)
+    app.expect_picture(
+        what, lambda p: pixels.check_frame(p.rows(), p.width, p.height, *anchor, *cursor, text,
+                                           idle.rows()),
+        f'"{text}" and the line from the anchor {anchor} to {cursor}')
+
+
+@pytest.mark.parametrize("how", list(LOSSES))
+def test_a_press_after_a_lost_release_anchors_anew(app, tmp_path, how):
+    idle = app.expect_idle()
+    app.press_at(*FIRST)
+    app.move(200, 250)
+    expect_frame(app, idle, FIRST, (200, 250), "the first drag")
+    LOSSES[how](app, tmp_path)
+    # Back in the window and drawing before the press: what is checked is
+    # the press after the lost release, not a press in the moment of the
+    # restore.
+    app.settle_geometry()
+    assert app.frame_ended_after(time.monotonic()), f"{how}: it stopped drawing; it {app.state()}"
+    app.move(*SECOND)
+    app.press()
+    expect_frame(app, idle, SECOND, SECOND, f"{how}, then a press at {SECOND}: a new anchor")
+    app.move(*ON_TO)
+    expect_frame(app, idle, SECOND, ON_TO, f"{how}: the new drag follows the pointer")
+    app.release()
+    app.expect_idle(f"{how}: the release in the window ends the new drag")
+    app.key("Escape")
+    code, _ = app.wait_exit(5)
+    assert code == 0, f"{how}: Escape: expected exit 0; seen {code}"

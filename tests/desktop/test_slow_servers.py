@@ -1,0 +1,198 @@
+"""Slow and stalled X servers at start-up. A working display behind a slow
+link (every chunk held back 100 ms each way, a remote or VPN link) is used,
+and a drag over it is as exact as ever; a server that sends nothing for the
+bound is given up with one line after about 5 s, also behind that link; and
+a server that stops just after the program has connected (SIGSTOP 30-100 ms
+after the launch), or seems to, its link passing the first few chunks of
+what it sends and nothing after, does not hang start-up: the bound covers
+the whole start-up until the window shows."""
+
+import os
+import signal
+import time
+
+import pytest
+
+from . import links
+from .display import poll
+
+BOUND = 5.0
+# What a loaded machine may add to the bound before the line comes.
+MARGIN = 3.0
+
+
+def one_line_exit(app, within, what):
+    """Waits for the end; asserts exit 1 with one 'skivora: ' line on stderr
+    within `within` seconds. Returns (seconds, the line)."""
+    code, seconds = app.wait_exit(within)
+    lines = app.stderr().splitlines()
+    assert code == 1 and len(lines) == 1 and lines[0].startswith("skivora: "), (
+        f"{what}: expected exit 1 with one 'skivora: ' line within {within:.0f} s; seen "
+        f"{'still running (killed)' if code is None else f'exit {code}'} after {seconds:.1f} s, "
+        f"stderr {lines[:4]}")
+    return seconds, lines[0]
+
+
+def test_a_slow_link_is_used_and_a_drag_over_it_is_exact(linux, make_display, start):
+    display = make_display(wm=None)
+    with links.SlowLink(display.number, 0.1) as link:
+        began = time.monotonic()
+        app = start(linux, display, env={"DISPLAY": link.name})
+        print(f"100 ms each way: the window on screen after {time.monotonic() - began:.2f} s")
+        app.expect_idle("over a 100 ms link: the idle picture")
+        app.press_at(60, 80)
+        for x, y in ((300, 200), (20, 350), (393, 60)):
+            app.move(x, y)
+            app.expect_line(60, 80, x, y, f"over a 100 ms link: the line to ({x},{y})")
+        app.release()
+        app.expect_idle("over a 100 ms link: the release ends the drag")
+        app.key("Escape")
+        code, seconds = app.wait_exit(10)
+        assert code == 0, f"over a 100 ms link: Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+
+
+@pytest.mark.parametrize("behind", ["direct", "a 100 ms link"])
+def test_a_server_that_sends_nothing_is_given_up_after_the_bound(linux, make_display, start,
+                                                                 behind):
+    # A stopped server takes connections (the kernel does) and says nothing.
+    display = make_display(wm=None)
+    display.xvfb.send_signal(signal.SIGSTOP)
+    try:
+        if behind == "direct":
+            app = start(linux, display, wait_window=False)
+            seconds, line = one_line_exit(app, BOUND + MARGIN, f"a stopped server, {behind}")
+        else:
+            with links.SlowLink(display.number, 0.1) as link:
+                app = start(linux, display, env={"DISPLAY": link.name}, wait_window=False)
+                seconds, line = one_line_exit(app, BOUND + MARGIN, f"a stopped server, {behind}")
+    finally:
+        display.xvfb.send_signal(signal.SIGCONT)
+    print(f"a stopped server, {behind}: given up after {seconds:.2f} s: {line}")
+    assert seconds >= BOUND - 1, (
+        f"a stopped server, {behind}: expected it waited about {BOUND:.0f} s before giving up; "
+        f"seen {seconds:.2f} s ({line})")
+
+
+def has_socket(app):
+    """True once the program holds a socket (its connection to the server)."""
+    try:
+        return any(os.readlink(f"/proc/{app.pid}/fd/{fd}").startswith("socket:")
+                   for fd in os.listdir(f"/proc/{app.pid}/fd"))
+    except OSError:
+        return False
+
+
+# When the server stops: so long after the launch, or after the program's
+# socket appears (the handshake follows at once), so that the stop lands in
+# start-up on a fast machine too.
+STOPS = [("launch", 30), ("launch", 60), ("launch", 100), ("socket", 5), ("socket", 15),
+         ("socket", 30)]
+
+
+@pytest.mark.parametrize("after, ms", STOPS, ids=[f"{ms}ms-after-{a}" for a, ms in STOPS])
+def test_a_server_stopped_in_start_up_does_not_hang_it(linux, make_display, start, after, ms):
+    display = make_display(wm=None)
+    app = start(linux, display, wait_window=False)
+    if after == "socket":
+        poll(lambda: has_socket(app) or not app.running(), 10, 0.001)
+    time.sleep(ms / 1000)
+    display.xvfb.send_signal(signal.SIGSTOP)
+    after_ms = f"{ms} ms after the {after}"
+    stopped = time.monotonic()
+    try:
+        # Either start-up had ended (its window shown, frames running) before
+        # the server stopped, or it ends with the line within the bound.
+        while app.running() and time.monotonic() - stopped < BOUND + MARGIN:
+            time.sleep(0.05)
+        frames = app.frames()
+        seconds = time.monotonic() - stopped
+        if app.running() and not frames:
+            app.kill()
+            pytest.fail(f"server stopped {after_ms}: expected exit 1 with "
+                        f"one line within {BOUND + MARGIN:.0f} s; seen still running after "
+                        f"{seconds:.1f} s with no frame drawn (stderr {app.stderr()[:300]!r})")
+    finally:
+        display.xvfb.send_signal(signal.SIGCONT)
+    if app.running():
+        print(f"stopped {after_ms}: start-up had ended ({frames} frames)")
+        app.find_window(10)
+        app.activate()
+        app.expect_idle(f"stopped {after_ms}, then resumed: the idle picture")
+        app.key("Escape")
+        code, _ = app.wait_exit(5)
+        assert code == 0, f"stopped {after_ms}, resumed: Escape gave {code}"
+        return
+    seconds, line = one_line_exit(app, 1, f"server stopped {after_ms}")
+    print(f"stopped {after_ms}: {line}")
+
+
+# How much of what the server sends after its setup reply reaches the
+# program before the server seems to stall, in 32-byte units (an event, a
+# short reply): each stops start-up at a different wait.
+STALLS = [0, 1, 2, 8, 32, 128]
+def stall_outcome(app, began):
+    """None when start-up ended with one line or had ended (frames drawn);
+    otherwise what was seen."""
+    frames = app.frames()
+    if app.running():
+        return None if frames else (f"still running after {time.monotonic() - began:.1f} s "
+                                    f"with no frame drawn")
+    code = app.popen.returncode
+    lines = app.stderr().splitlines()
+    if code == 1 and len(lines) == 1 and lines[0].startswith("skivora: "):
+        return None
+    return f"exit {code}, stderr {lines[:3]}"
+
+
+@pytest.mark.parametrize("units", STALLS)
+def test_a_server_that_stalls_after_the_handshake_does_not_hang_start_up(linux, make_display,
+                                                                         start, units):
+    display = make_display(wm=None)
+    with links.StallingLink(display.number, units) as link:
+        app = start(linux, display, env={"DISPLAY": link.name}, wait_window=False)
+        began = time.monotonic()
+        while app.running() and time.monotonic() - began < BOUND + MARGIN:
+            time.sleep(0.05)
+        seen = stall_outcome(app, began)
+        app.kill()
+    assert seen is None, (
+        f"the server silent {units * 32} bytes after its setup reply: expected exit 1 with "
+        f"one line within {BOUND + MARGIN:.0f} s (or start-up ended); seen {seen} "
+        f"(stderr {app.stderr()[:300]!r})")
+
+
+# The last waits of start-up (the first present, say): the server falls
+# silent so many 32-byte units before the point where, passing everything,
+# the first frame had been drawn. Measured first, on the same display.
+TAIL = range(1, 25)
+
+
+def test_a_server_that_stalls_late_in_start_up_does_not_hang_it(linux, make_display, start):
+    display = make_display(wm=None)
+    with links.StallingLink(display.number) as counting:
+        app = start(linux, display, env={"DISPLAY": counting.name}, wait_window=False)
+        assert poll(lambda: app.frames() or not app.running(), 30), "no frame over the link"
+        whole = counting.passed
+        app.kill()
+    assert whole > 32 * len(TAIL), f"only {whole} bytes after the setup reply before a frame"
+    stalls = []
+    try:
+        for units in TAIL:
+            link = links.StallingLink(display.number, whole // 32 - units)
+            stalls.append((units, link, start(linux, display, env={"DISPLAY": link.name},
+                                              wait_window=False)))
+        began = time.monotonic()
+        while any(a.running() and not a.frames() for _, _, a in stalls) and \
+                time.monotonic() - began < BOUND + MARGIN:
+            time.sleep(0.05)
+        hung = [(units, seen) for units, _, a in stalls
+                if (seen := stall_outcome(a, began)) is not None]
+    finally:
+        for _, link, a in stalls:
+            a.kill()
+            link.close()
+    assert not hung, (
+        f"{whole} bytes came after the setup reply before the first frame; the server silent "
+        f"32 x N bytes before that: expected exit 1 with one line within "
+        f"{BOUND + MARGIN:.0f} s (or start-up ended) for every N; seen, for N: "
+        + "; ".join(f"{units}: {seen}" for units, seen in hung))
