@@ -390,8 +390,8 @@ desktop::Reach Connect(std::string& why) {
   if (screen >= setup->roots_len) {
     xcb_disconnect(connection);
     DisarmStartupBound();
-    why = "DISPLAY=" + Shown(name) + " names screen " + std::to_string(screen) + "; the server has " +
-          std::to_string(setup->roots_len);
+    why = "DISPLAY=" + Shown(name) + " names screen " + std::to_string(screen) +
+          "; the server has " + std::to_string(setup->roots_len);
     return desktop::Reach::Failed;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
