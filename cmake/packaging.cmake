@@ -118,8 +118,8 @@ else()
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/skivora\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()")
-  # The desktop entry is named after the AppStream id, as both specifications
-  # ask; software centres list the program from the metainfo.
+  # The desktop entry is named after the AppStream id, as AppStream and the
+  # freedesktop.org desktop-entry standard ask; software centres list the program from the metainfo.
   configure_file(${skivora_packaging}/skivora.desktop.in
                  ${skivora_generated}/${SKIVORA_APP_ID}.desktop @ONLY)
   skivora_appstream_releases(SKIVORA_APPSTREAM_RELEASES)

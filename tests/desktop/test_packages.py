@@ -209,7 +209,7 @@ def test_deb_appstream_metainfo_validates_and_names_this_release(deb, deb_root, 
     component = ET.parse(metainfo).getroot()
     assert component.get("type") == "desktop-application"
     assert component.findtext("id") == "org.example.skivora"
-    # Named after the id, as AppStream and the desktop entry specification ask.
+    # Named after the id, as AppStream and the desktop-entry standard ask.
     assert component.find("launchable").text == "org.example.skivora.desktop"
     urls = {url.get("type"): url.text for url in component.findall("url")}
     assert set(urls) == {"homepage", "bugtracker", "vcs-browser"}, urls
