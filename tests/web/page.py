@@ -82,6 +82,16 @@ class Page:
         assert left == int(left) and top == int(top), (left, top)
         return int(left) + x, int(top) + y
 
+    def drag(self, x1, y1, x2, y2):
+        """Presses the left button at client (x1, y1) and moves, held, to
+        (x2, y2), at 1x; returns once frames of the drag have been drawn."""
+        a, b = self.viewport(x1, y1), self.viewport(x2, y2)
+        self.mouse("mouseMoved", *a)
+        self.mouse("mousePressed", *a, "left", 1)
+        self.wait_frames(2)
+        self.mouse("mouseMoved", *b, "left", 1)
+        self.wait_frames()
+
     def canvas_box(self):
         """Left, top and width of the canvas in CSS pixels, its width in its
         own pixels, and the device pixel ratio."""

@@ -138,12 +138,7 @@ def test_offline_reload_and_start_again(launch, web_dir, reference_frame):
     assert p.js("return window.sameDocument") is True  # no reload
     p.wait_frames()
     assert differences(p.pixels(), reference_frame()) == []
-    a, b = p.viewport(60, 80), p.viewport(250, 200)
-    p.mouse("mouseMoved", *a)
-    p.mouse("mousePressed", *a, "left", 1)
-    p.wait_frames(2)
-    p.mouse("mouseMoved", *b, "left", 1)
-    p.wait_frames()
+    p.drag(60, 80, 250, 200)
     check_drag_frame(p.pixels(), reference_frame(60, 80, 250, 200), 60, 80, 250, 200)
 
 

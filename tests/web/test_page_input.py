@@ -146,12 +146,8 @@ def test_second_finger_is_not_the_mouse(page, reference_frame):
 def test_scroll_under_a_resting_pointer_moves_the_line_end(launch, server, reference_frame):
     p = page_module.Page(launch("--window-size=800,420"), server)
     p.open()
-    a, b = p.viewport(60, 80), p.viewport(170, 200)
-    p.mouse("mouseMoved", *a)
-    p.mouse("mousePressed", *a, "left", 1)
-    p.wait_frames(2)
-    p.mouse("mouseMoved", *b, "left", 1)
-    p.wait_frames()
+    b = p.viewport(170, 200)  # where the pointer rests while the page scrolls
+    p.drag(60, 80, 170, 200)
     check_drag_frame(p.pixels(), reference_frame(60, 80, 170, 200), 60, 80, 170, 200)
     p.js("window.scrollBy(0, 50)")
     assert p.js("return window.scrollY") == 50
@@ -193,12 +189,7 @@ def test_page_back_from_the_cache_has_no_button_held(launch, server, reference_f
         """})
     p = page_module.Page(driver, server)
     p.open()
-    a, b = p.viewport(60, 80), p.viewport(250, 200)
-    p.mouse("mouseMoved", *a)
-    p.mouse("mousePressed", *a, "left", 1)
-    p.wait_frames(2)
-    p.mouse("mouseMoved", *b, "left", 1)
-    p.wait_frames()
+    p.drag(60, 80, 250, 200)
     check_drag_frame(p.pixels(), reference_frame(60, 80, 250, 200), 60, 80, 250, 200)
     driver.get(server + "page-files.txt")
     driver.back()
