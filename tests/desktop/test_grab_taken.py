@@ -4,11 +4,7 @@ on: the line keeps following the pointer while the other client holds the
 grab, and after it lets go the drag ends on the next button release in the
 window, and not before."""
 
-import subprocess
-import sys
-
 from . import xclient
-from .display import poll
 
 
 def test_grab_taken_mid_drag(app, tmp_path):
@@ -18,15 +14,7 @@ def test_grab_taken_mid_drag(app, tmp_path):
     assert not xclient.try_grab(app.display.name), (
         "expected the program to hold the pointer grab during its drag; another client got it")
 
-    out = tmp_path / "grabber.out"
-    with open(out, "wb") as log:
-        grabber = subprocess.Popen([sys.executable, xclient.__file__, "grab", "60"],
-                                   env=app.display.env(), stdin=subprocess.PIPE, stdout=log,
-                                   stderr=subprocess.STDOUT)
-    try:
-        grabbed = poll(lambda: b"grabbed" in out.read_bytes() or grabber.poll() is not None, 20)
-        assert grabbed and b"grabbed" in out.read_bytes(), (
-            f"expected another client to take the grab; seen {out.read_text()!r}")
+    with xclient.grab_held_by_another(app.display.env(), tmp_path) as grabber:
         app.move(330, 120)
         app.expect_line(60, 80, 330, 120,
                         "while the other client holds the grab the line follows the pointer")
@@ -34,10 +22,6 @@ def test_grab_taken_mid_drag(app, tmp_path):
         app.move(-120, 200)
         app.expect_line(60, 80, -120, 200, "and outside the window too")
         assert grabber.poll() is None, "the other client let go before the checks were done"
-    finally:
-        grabber.stdin.close()
-        grabber.wait(20)
-    assert b"let go" in out.read_bytes(), f"the other client: {out.read_text()!r}"
 
     # Released outside the window, with no capture: the window does not hear
     # of it, so the drag goes on.

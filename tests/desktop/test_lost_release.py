@@ -3,14 +3,11 @@ is minimised, or while another client holds the pointer grab), then a new
 press in the window: every press is a WM_LBUTTONDOWN, so the drag starts
 over at the new point, and the status line shows it as x1/y1."""
 
-import subprocess
-import sys
 import time
 
 import pytest
 
 from . import pixels, xclient
-from .display import poll
 
 FIRST, SECOND, ON_TO = (60, 80), (150, 200), (300, 120)
 
@@ -22,20 +19,8 @@ def lose_by_minimising(app, tmp_path):
 
 
 def lose_under_another_grab(app, tmp_path):
-    out = tmp_path / "grabber.out"
-    with open(out, "wb") as log:
-        grabber = subprocess.Popen([sys.executable, xclient.__file__, "grab", "60"],
-                                   env=app.display.env(), stdin=subprocess.PIPE, stdout=log,
-                                   stderr=subprocess.STDOUT)
-    try:
-        grabbed = poll(lambda: b"grabbed" in out.read_bytes() or grabber.poll() is not None, 20)
-        assert grabbed and b"grabbed" in out.read_bytes(), (
-            f"expected another client to take the grab; seen {out.read_text()!r}")
+    with xclient.grab_held_by_another(app.display.env(), tmp_path):
         app.release()
-    finally:
-        grabber.stdin.close()
-        grabber.wait(20)
-    assert b"let go" in out.read_bytes(), f"the other client: {out.read_text()!r}"
     app.activate()
 
 

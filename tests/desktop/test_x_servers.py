@@ -6,14 +6,13 @@ and a flood of motion while the program is stopped."""
 import os
 import resource
 import signal
-import socket
 import subprocess
 import time
 
 import pytest
 from Xlib import X
 
-from . import pixels, xclient
+from . import links, pixels, xclient
 from .program import CLIENT_SIZE
 
 # How far a channel of the line's colour may lie from the generator's where
@@ -185,22 +184,8 @@ def test_the_window_opens_on_the_screen_display_names(linux, make_display, start
     app.expect_exit(0, "screen 1: Escape")
 
 
-def mute_display():
-    """A TCP display that takes connections and never answers: (socket, number)."""
-    for number in range(6100, 6999):
-        listener = socket.socket()
-        try:
-            listener.bind(("127.0.0.1", 6000 + number))
-        except OSError:
-            listener.close()
-            continue
-        listener.listen(8)
-        return listener, number
-    pytest.skip("no free TCP port for a display")
-
-
 def test_a_display_that_never_answers_is_given_up_with_one_line(linux_binary):
-    listener, number = mute_display()
+    listener, number = links.listen()  # takes connections, never answers
     env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
     env["DISPLAY"] = f"127.0.0.1:{number}"
     began = time.monotonic()

@@ -16,7 +16,10 @@ the roles that must outlive a call run as a process of their own:
                                 of each window and grants the next; honours
                                 configure requests; runs until killed
 """
+import contextlib
+import pathlib
 import select
+import subprocess
 import sys
 import time
 
@@ -71,6 +74,29 @@ def grab(seconds):
     d.sync()
     print("let go", flush=True)
     return 0
+
+
+@contextlib.contextmanager
+def grab_held_by_another(env, workdir, seconds=60):
+    """Another client holds the pointer grab for the `with` block (the `grab`
+    role above, as a process of its own); fails unless it took the grab, and,
+    once the block is done, unless it let go."""
+    out = pathlib.Path(workdir) / "grabber.out"
+    with open(out, "wb") as log:
+        grabber = subprocess.Popen([sys.executable, __file__, "grab", str(seconds)], env=env,
+                                   stdin=subprocess.PIPE, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.monotonic() + 20
+        while (b"grabbed" not in out.read_bytes() and grabber.poll() is None
+               and time.monotonic() < deadline):
+            time.sleep(0.02)
+        assert b"grabbed" in out.read_bytes(), (
+            f"expected another client to take the grab; seen {out.read_text()!r}")
+        yield grabber
+    finally:
+        grabber.stdin.close()
+        grabber.wait(20)
+    assert b"let go" in out.read_bytes(), f"the other client: {out.read_text()!r}"
 
 
 def try_grab(name):
