@@ -177,6 +177,14 @@ class Program:
         line = self.stats()
         return None if line is None else line["frames"]
 
+    def still_running_after(self, sent):
+        """True when the program is running once input sent at time.monotonic()
+        `sent` has had time to be handled: a frame after it (the Linux build
+        says when it ends each frame), or 0.7 s (the Windows build does not)."""
+        if self.stats() is not None:
+            return self.frame_ended_after(sent)
+        return not poll(lambda: not self.running(), max(0.0, sent + 0.7 - time.monotonic()))
+
     def frames_resume(self, within):
         """Seconds until the frame count grows, or None if not within that."""
         before = self.frames()

@@ -65,15 +65,6 @@ def program(launcher, key_display, start):
     started.kill()
 
 
-def still_running_after(program, sent):
-    """True when the program is running once the key sent at `sent` has had
-    time to be handled: a frame after it (the Linux build says when it ends
-    each frame), or 0.7 s (the Windows build does not)."""
-    if program.stats() is not None:
-        return program.frame_ended_after(sent)
-    return not poll(lambda: not program.running(), max(0.0, sent + 0.7 - time.monotonic()))
-
-
 def where(program):
     return "openbox" if program.display.wm_kind == "openbox" else "no window manager"
 
@@ -82,7 +73,7 @@ def test_system_keys_do_not_end_it_and_plain_x_right_after_does(program):
     for key, modifiers in KEPT:
         program.key(key, modifiers)
         sent = time.monotonic()
-        assert still_running_after(program, sent), (
+        assert program.still_running_after(sent), (
             f"{name_of(key, modifiers)} ({where(program)}): expected it to keep running; "
             f"it {program.state()}")
     program.key("x")

@@ -16,7 +16,7 @@ import pytest
 from Xlib import XK, X
 from Xlib.ext import xtest
 
-from .display import Display, poll
+from .display import Display
 
 # The names the layouts' keysyms have beyond Latin 1.
 for _group in ("cyrillic", "xkb"):
@@ -131,15 +131,6 @@ def known_gaps(request, layout):
                     "Latin virtual key (Windows gives their US place's)")
 
 
-def still_running_after(program, sent):
-    """True when the program is running once the key sent at `sent` has had
-    time to be handled: a frame after it (the Linux build says when it ends
-    each frame), or 0.7 s (the Windows build does not)."""
-    if program.stats() is not None:
-        return program.frame_ended_after(sent)
-    return not poll(lambda: not program.running(), max(0.0, sent + 0.7 - time.monotonic()))
-
-
 @pytest.mark.parametrize("layout, kept, ending", KEPT_THEN_ENDING,
                          ids=[c[0] for c in KEPT_THEN_ENDING])
 def test_letters_by_layout_and_alt_letters_do_not_end_it(request, launcher, layout_display, start,
@@ -151,7 +142,7 @@ def test_letters_by_layout_and_alt_letters_do_not_end_it(request, launcher, layo
         for place, modifiers in kept:
             press(layout_display, place, modifiers)
             sent = time.monotonic()
-            assert still_running_after(program, sent), (
+            assert program.still_running_after(sent), (
                 f"{layout}: the key at the US {name_of(place, modifiers)} place: expected it to "
                 f"keep running; it {program.state()}")
         press(layout_display, *ending)
@@ -180,10 +171,10 @@ def test_a_layout_changed_while_it_runs_counts_from_the_next_key(linux, layout_d
     try:
         use_layout(layout_display, "us(dvorak)")
         # The server tells clients of the new mapping; give it a frame.
-        assert still_running_after(program, time.monotonic()), program.state()
+        assert program.still_running_after(time.monotonic()), program.state()
         press(layout_display, "X")
         sent = time.monotonic()
-        assert still_running_after(program, sent), (
+        assert program.still_running_after(sent), (
             f"Q at the US X place after switching to Dvorak: expected it to keep running; it "
             f"{program.state()}")
         press(layout_display, "B")
