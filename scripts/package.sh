@@ -46,10 +46,12 @@ for kind in "${kinds[@]}"; do
     deb)
       echo "== Debian package"
       # Debian's own build flags on top of the preset's: the same hardening,
-      # and -ffile-prefix-map, so that the binary does not name this folder.
+      # and -ffile-prefix-map, so that the binary does not name this folder
+      # (for the C of the generated Wayland protocol code too).
       export DEB_BUILD_MAINT_OPTIONS=hardening=+all
       build_and_pack linux build/package-linux 'skivora_*.deb' \
         "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
         "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
       echo "== lintian"
       lintian --info "$out"/skivora_*.deb
