@@ -655,6 +655,22 @@ struct GdiCase {
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
+// The one call a case makes on `dc`, and what it returns. Each side checks
+// what follows a ReleaseDC itself (a second release; whether the port presented).
+inline DWORD Perform(HDC dc, const GdiCase& c) {
+  switch (c.what) {
+    case Draw::BitBlt:
+      return static_cast<DWORD>(BitBlt(dc, c.x, c.y, c.cx, c.cy, nullptr, 0, 0, BLACKNESS));
+    case Draw::SetPixel:
+      return SetPixel(dc, c.x, c.y, c.colour);
+    case Draw::TextOut:
+      return static_cast<DWORD>(TextOutA(dc, c.x, c.y, c.cx < 0 ? "a" : nullptr, c.cx));
+    case Draw::ReleaseDC:
+      return static_cast<DWORD>(ReleaseDC(nullptr, dc));
+  }
+  return 0;
+}
+
 inline GdiCase Stores(COLORREF given, COLORREF stored) {
   return {"SetPixel with a high byte", Draw::SetPixel, 10, 10, 0, 0, given, stored,
           {{10, 10, stored}}};

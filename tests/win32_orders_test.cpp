@@ -166,40 +166,26 @@ TEST_P(GdiEdgesTest, PortDrawsWhatWindowsDraws) {
   HDC dc = GetDC(hwnd);
   const auto size = virtual_desktop::ClientSize();
   BitBlt(dc, 0, 0, size.x, size.y, nullptr, 0, 0, WHITENESS);
-  DWORD result = 0;
-  using win32_orders::Draw;
-  switch (c.what) {
-    case Draw::BitBlt:
-      result = static_cast<DWORD>(BitBlt(dc, c.x, c.y, c.cx, c.cy, nullptr, 0, 0, BLACKNESS));
-      break;
-    case Draw::SetPixel:
-      result = SetPixel(dc, c.x, c.y, c.colour);
-      break;
-    case Draw::TextOut:
-      result = static_cast<DWORD>(TextOutA(dc, c.x, c.y, c.cx < 0 ? "a" : nullptr, c.cx));
-      break;
-    case Draw::ReleaseDC: {
-      const int presents = virtual_desktop::PresentCount();
-      result = static_cast<DWORD>(ReleaseDC(nullptr, dc));
-      // Released: a second release finds nothing (and is a fault the DC
-      // checks stop at).
+  const int presents = virtual_desktop::PresentCount();
+  const DWORD result = win32_orders::Perform(dc, c);
+  if (c.what == win32_orders::Draw::ReleaseDC) {
+    // Released: a second release finds nothing (and is a fault the DC
+    // checks stop at).
 #ifdef SKIVORA_DC_CHECKS
-      EXPECT_DEATH(ReleaseDC(hwnd, dc), "without a matching GetDC");
+    EXPECT_DEATH(ReleaseDC(hwnd, dc), "without a matching GetDC");
 #else
-      EXPECT_EQ(ReleaseDC(hwnd, dc), 0) << c.name << ": released twice";
+    EXPECT_EQ(ReleaseDC(hwnd, dc), 0) << c.name << ": released twice";
 #endif
-      // Released, so the frame is on the screen.
-      EXPECT_EQ(virtual_desktop::PresentCount(), presents + 1) << c.name;
-      EXPECT_EQ(virtual_desktop::OutstandingDCs(), 0) << c.name;
-      break;
-    }
+    // Released, so the frame is on the screen.
+    EXPECT_EQ(virtual_desktop::PresentCount(), presents + 1) << c.name;
+    EXPECT_EQ(virtual_desktop::OutstandingDCs(), 0) << c.name;
   }
   EXPECT_EQ(result, c.result) << c.name << std::hex << " 0x" << c.colour;
   for (const auto& p : c.pixels) {
     EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << c.name << std::hex << " 0x" << c.colour
                                                 << std::dec << " at (" << p.x << ", " << p.y << ")";
   }
-  if (c.what != Draw::ReleaseDC) ReleaseDC(hwnd, dc);
+  if (c.what != win32_orders::Draw::ReleaseDC) ReleaseDC(hwnd, dc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gdi, GdiEdgesTest, ::testing::ValuesIn(win32_orders::GdiCases()),

@@ -16,23 +16,10 @@ SKIVORA_CASE(DrawingCallsAtTheirEdgesAreAsTheTableSays) {
   for (const auto& c : win32_orders::GdiCases()) {
     HDC dc = GetDC(window.hwnd());
     BitBlt(dc, 0, 0, window.width(), window.height(), nullptr, 0, 0, WHITENESS);
-    DWORD result = 0;
-    switch (c.what) {
-      case Draw::BitBlt:
-        result = static_cast<DWORD>(BitBlt(dc, c.x, c.y, c.cx, c.cy, nullptr, 0, 0, BLACKNESS));
-        break;
-      case Draw::SetPixel:
-        result = SetPixel(dc, c.x, c.y, c.colour);
-        break;
-      case Draw::TextOut:
-        result = static_cast<DWORD>(TextOutA(dc, c.x, c.y, c.cx < 0 ? "a" : nullptr, c.cx));
-        break;
-      case Draw::ReleaseDC:
-        result = static_cast<DWORD>(ReleaseDC(nullptr, dc));
-        // Released: a second release finds nothing to release.
-        if (ReleaseDC(window.hwnd(), dc) != 0) check.Fail(Str(c.name, ": released twice"));
-        break;
-    }
+    const DWORD result = win32_orders::Perform(dc, c);
+    // Released: a second release finds nothing to release.
+    if (c.what == Draw::ReleaseDC && ReleaseDC(window.hwnd(), dc) != 0)
+      check.Fail(Str(c.name, ": released twice"));
     if (result != c.result)
       check.Fail(
           Str(c.name, " (", std::hex, c.colour, "): returned ", result, ", expected ", c.result));
