@@ -74,7 +74,13 @@ void MaybeWriteStats(bool frame_ended) {
     dc_stats.stats_fd = path != nullptr && path[0] != '\0'
                             ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
                             : -1;
-    if (dc_stats.stats_fd >= 0) WriteStatsNow();
+    if (dc_stats.stats_fd >= 0) {
+      // The GetDC that opened the file is the first frame's too: its line,
+      // written at once, must still count it.
+      const int at_get = dc_stats.min_outstanding_at_get;
+      WriteStatsNow();
+      dc_stats.min_outstanding_at_get = at_get;
+    }
     return;
   }
   if (dc_stats.stats_fd < 0) return;
