@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/printable.h"
+#include "platform/desktop/printable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/display_scale.h"
+#include "platform/desktop/display_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/xkb_key_map.h"
+#include "platform/desktop/xkb_key_map.h"
 #include "platform/win32.h"
 
 namespace {

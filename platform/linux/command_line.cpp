@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/linux/printable.h"
+#include "platform/desktop/printable.h"
 #include "project_identity.h"
 
 namespace command_line {

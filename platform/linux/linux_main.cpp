@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/linux/command_line.h"
+#include "platform/linux/host_choice.h"
 #include "platform/win32.h"
 
 namespace {
@@ -34,6 +35,7 @@ void OpenMissingStandardDescriptors() {
 int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   if (const int status = command_line::Handle(argc, argv); status >= 0) return status;
+  port::host::Use(port::desktop::ChooseHost());
   auto* instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModuleMarker));
   char no_arguments[] = "";
   return WinMain(instance, nullptr, no_arguments, SW_SHOWNORMAL);

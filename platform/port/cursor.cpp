@@ -37,7 +37,7 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
     PORT_TRACE("GetCursorPos()=0");
     return FALSE;
   }
-  const port::host::Point p = port::host::CursorPos();
+  const port::host::Point p = port::host::Current().cursor_pos();
   point->x = p.x;
   point->y = p.y;
   PORT_TRACE("GetCursorPos()=(%d,%d)", p.x, p.y);
@@ -49,7 +49,7 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
     PORT_TRACE("ScreenToClient()=0");
     return FALSE;
   }
-  const port::host::Point origin = port::host::ClientOrigin();
+  const port::host::Point origin = port::host::Current().client_origin();
   point->x -= origin.x;
   point->y -= origin.y;
   PORT_TRACE("ScreenToClient()=(%d,%d)", point->x, point->y);
@@ -62,7 +62,7 @@ HWND WINAPI SetCapture(HWND hwnd) {
   HWND previous = state.capture;
   if (LiveWindow(hwnd) == nullptr) return previous;
   state.capture = hwnd;
-  port::host::GrabPointer(true);
+  port::host::Current().grab_pointer(true);
   return previous;
 }
 
@@ -72,7 +72,7 @@ BOOL WINAPI ReleaseCapture() {
   if (state.capture == nullptr) return TRUE;
   HWND previous = state.capture;
   state.capture = nullptr;
-  port::host::GrabPointer(false);
+  port::host::Current().grab_pointer(false);
   port::SendToWindow(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

@@ -132,12 +132,10 @@ int ReleaseAcquiredDC(HWND /*hwnd*/, HDC hdc) {
   if (--window->outstanding_dcs == 0) {
     // A frame that repeats the last one painted nothing: the picture is as it was.
     window->canvas.end_frame();
-#if defined(SKIVORA_PIXEL_LOG)
     pixel_log::FrameEnded(window->visible);
-#endif
     if (window->visible) {
       (void)window->canvas.take_damage();
-      host::Present(window->canvas.surface(), window->canvas.surface().changed_areas());
+      host::Current().present(window->canvas.surface(), window->canvas.surface().changed_areas());
     }
     run_stats::NoteFrameEnded();
   }
@@ -218,10 +216,8 @@ namespace {
 // Called once per pixel: the trace goes through a tail call of its own, so
 // that the untraced path saves no registers for it.
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
-#if defined(SKIVORA_PIXEL_LOG)
   if (port::pixel_log::recording) [[unlikely]]
     port::pixel_log::Note(x, y, color);
-#endif
   if (port::trace_sink != nullptr) return port::TracedStorePixel(hdc, x, y, color);
   return port::StorePixel(hdc, x, y, color);
 }

@@ -38,7 +38,7 @@ UINT ButtonMessage(host::Button button, bool down) {
 }
 
 MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point screen) {
-  return {hwnd, message, wParam, lParam, host::Milliseconds(), {screen.x, screen.y}};
+  return {hwnd, message, wParam, lParam, host::Current().milliseconds(), {screen.x, screen.y}};
 }
 
 void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Point screen) {
@@ -49,7 +49,7 @@ void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, host::Poin
 }
 
 host::Point OnScreen(host::Point client) {
-  const host::Point origin = host::ClientOrigin();
+  const host::Point origin = host::Current().client_origin();
   return {origin.x + client.x, origin.y + client.y};
 }
 
@@ -134,7 +134,7 @@ void EnqueueKey(HWND hwnd, const host::Event& e) {
   if (!down) lParam |= kReleased;
   const UINT message =
       down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  PostInput(hwnd, message, vk, lParam, host::CursorPos());
+  PostInput(hwnd, message, vk, lParam, host::Current().cursor_pos());
   if (down) {
     state.input.back().character = e.character;
     state.input.back().dead = e.dead;
@@ -232,11 +232,11 @@ bool TakeFirst(std::deque<Entry>& queue, MSG* msg, HWND hwnd, UINT first, UINT l
 }  // namespace
 
 void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  State().posted.push_back(Message(hwnd, message, wParam, lParam, host::CursorPos()));
+  State().posted.push_back(Message(hwnd, message, wParam, lParam, host::Current().cursor_pos()));
 }
 
 void PumpInput() {
-  host::PumpEvents(Enqueue);
+  host::Current().pump_events(Enqueue);
 }
 
 bool TakeInput(MSG& msg) {
@@ -269,7 +269,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
   if (found == FALSE && state.quit_posted) {
     if (msg != nullptr) {
       *msg = port::Message(nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0,
-                           port::host::CursorPos());
+                           port::host::Current().cursor_pos());
     }
     if ((removeMsg & PM_REMOVE) != 0) state.quit_posted = false;
     found = TRUE;

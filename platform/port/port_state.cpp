@@ -16,7 +16,7 @@ HWND__* LiveWindow(HWND hwnd) {
 
 void ResetState() {
   PortState& state = State();
-  if (state.window) host::DiscardWindow();
+  if (state.window) host::Current().discard_window();
   state = PortState{};
 }
 

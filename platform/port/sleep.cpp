@@ -6,5 +6,5 @@
 
 void WINAPI Sleep(DWORD milliseconds) {
   PORT_TRACE("Sleep(%u)", milliseconds);
-  port::host::Pause(milliseconds);
+  port::host::Current().pause(milliseconds);
 }

@@ -85,7 +85,7 @@ BOOL DestroyLiveWindow(HWND hwnd) {
   if (LiveWindow(hwnd) == nullptr) return FALSE;
   if (state.capture == hwnd) {
     state.capture = nullptr;
-    host::GrabPointer(false);
+    host::Current().grab_pointer(false);
   }
   SendToWindow(hwnd, WM_DESTROY, 0, 0);
   SendToWindow(hwnd, WM_NCDESTROY, 0, 0);
@@ -96,7 +96,7 @@ BOOL DestroyLiveWindow(HWND hwnd) {
   }
   std::erase_if(state.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
   std::erase_if(state.input, [hwnd](const InputMessage& m) { return m.msg.hwnd == hwnd; });
-  host::DiscardWindow();
+  host::Current().discard_window();
   state.window.reset();
   return TRUE;
 }
@@ -141,8 +141,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   int client_width = 0;
   int client_height = 0;
   port::ClientSize(style, width, height, client_width, client_height);
-  if (State().window != nullptr || !port::host::OpenWindow(windowName != nullptr ? windowName : "",
-                                                           client_width, client_height)) {
+  if (State().window != nullptr ||
+      !port::host::Current().open_window(windowName != nullptr ? windowName : "", client_width,
+                                         client_height)) {
     return nullptr;
   }
   State().window = std::make_unique<HWND__>(cls->wndclass, client_width, client_height);
@@ -167,7 +168,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmdShow) {
   const BOOL was_visible = window->visible ? TRUE : FALSE;
   const bool show = cmdShow != SW_HIDE;
   if (show && !window->visible) {
-    port::host::MapWindow();
+    port::host::Current().map_window();
     window->visible = true;
     window->needs_paint = true;
     port::SendToWindow(hwnd, WM_SHOWWINDOW, TRUE, 0);

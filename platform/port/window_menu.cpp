@@ -116,7 +116,7 @@ class WindowMenu {
         End();
         return;
       }
-      host::Pause(10);
+      host::Current().pause(10);
     }
   }
 
@@ -221,7 +221,7 @@ class WindowMenu {
     if (index < 0) return;
     const host::MenuItem& item = kItems[static_cast<std::size_t>(index)];
     if (item.greyed || IsSeparator(item)) return;
-    const host::Point cursor = host::CursorPos();
+    const host::Point cursor = host::Current().cursor_pos();
     PostToQueue(hwnd_, WM_SYSCOMMAND, item.command, MAKELONG(cursor.x, cursor.y));
   }
 
@@ -236,7 +236,7 @@ class WindowMenu {
     captured_ = false;
     if (State().capture == hwnd_) {
       State().capture = nullptr;
-      host::GrabPointer(false);
+      host::Current().grab_pointer(false);
     }
     Send(WM_CAPTURECHANGED, 0, 0);
   }
@@ -246,8 +246,8 @@ class WindowMenu {
   }
 
   void Show() const {
-    if (host::show_window_menu == nullptr) return;
-    host::show_window_menu({kItems, popup_open_ && !ended_, highlighted_});
+    auto* const show = host::Current().show_window_menu;
+    if (show != nullptr) show({kItems, popup_open_ && !ended_, highlighted_});
   }
 
   HWND hwnd_;

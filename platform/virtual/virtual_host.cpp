@@ -10,8 +10,7 @@
 #include <utility>
 
 #include "platform/port/host.h"
-#include "platform/port/internal_api.h"
-#include "platform/port/port_state.h"
+#include "platform/port/test_hooks.h"
 #include "platform/port/trace.h"
 #include "platform/virtual/virtual_desktop.h"
 #include "platform/win32.h"
@@ -106,22 +105,16 @@ void ApplyDueSteps() {
   }
 }
 
-void ShowMenu(const port::host::WindowMenuView& view) {
-  MenuShown& menu = TheDesktop().menu;
-  menu.open = view.open;
-  menu.highlighted = view.highlighted;
-  menu.items.assign(view.items.begin(), view.items.end());
-  ++menu.times;
-}
+extern const port::host::Host kHost;
 
 }  // namespace
 
 void Reset(const Options& options) {
-  port::ResetState();
+  port::host::Use(kHost);
+  port::test_hooks::Reset();
   TheDesktop() = Desktop{};
   TheDesktop().options = options;
-  port::trace_sink = options.trace ? Record : nullptr;
-  port::host::show_window_menu = ShowMenu;
+  port::test_hooks::TraceTo(options.trace ? Record : nullptr);
 }
 
 void PlaceCursor(Point screen) {
@@ -303,23 +296,21 @@ const std::optional<port::Surface>& Screen() {
   return TheDesktop().screen;
 }
 int OutstandingDCs() {
-  return port::OutstandingDCs();
+  return port::test_hooks::OutstandingDCs();
 }
 const port::Surface* WindowSurface() {
-  const auto& window = port::State().window;
-  return window ? &window->canvas.surface() : nullptr;
+  return port::test_hooks::WindowSurface();
 }
 WNDPROC SubclassWindow(WNDPROC proc) {
-  const auto& window = port::State().window;
-  if (!window) return nullptr;
-  return std::exchange(window->wndclass.lpfnWndProc, proc);
+  return port::test_hooks::SubclassWindow(proc);
 }
 
-}  // namespace virtual_desktop
+// The host contract over the desktop above.
+namespace {
 
-namespace port::host {
-
-using virtual_desktop::TheDesktop;
+using port::Rect;
+using port::Surface;
+using port::host::EventSink;
 
 bool OpenWindow(std::string_view title, int client_width, int client_height) {
   auto& d = TheDesktop();
@@ -343,7 +334,7 @@ void DiscardWindow() {
 
 void PumpEvents(EventSink sink) {
   auto& d = TheDesktop();
-  virtual_desktop::ApplyDueSteps();
+  ApplyDueSteps();
   // The sink may make the program act; take the batch first.
   std::vector<Event> batch;
   batch.swap(d.pending);
@@ -384,7 +375,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
 void Pause(std::uint32_t milliseconds) {
   auto& d = TheDesktop();
   d.now_ms += milliseconds;
-  virtual_desktop::ApplyDueSteps();
+  ApplyDueSteps();
   if (!d.timed_out && d.now_ms > d.options.time_limit_ms) {
     d.timed_out = true;
     ::PostQuitMessage(-1);
@@ -395,4 +386,30 @@ std::uint32_t Milliseconds() {
   return TheDesktop().now_ms;
 }
 
-}  // namespace port::host
+void ShowWindowMenu(const port::host::WindowMenuView& view) {
+  MenuShown& menu = TheDesktop().menu;
+  menu.open = view.open;
+  menu.highlighted = view.highlighted;
+  menu.items.assign(view.items.begin(), view.items.end());
+  ++menu.times;
+}
+
+constexpr port::host::Host kHost = {
+    .name = "virtual",
+    .connect = nullptr,
+    .open_window = OpenWindow,
+    .map_window = MapWindow,
+    .discard_window = DiscardWindow,
+    .pump_events = PumpEvents,
+    .cursor_pos = CursorPos,
+    .client_origin = ClientOrigin,
+    .grab_pointer = GrabPointer,
+    .present = Present,
+    .pause = Pause,
+    .milliseconds = Milliseconds,
+    .show_window_menu = ShowWindowMenu,
+};
+
+}  // namespace
+
+}  // namespace virtual_desktop

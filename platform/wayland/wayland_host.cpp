@@ -55,6 +55,8 @@
 //      other than by wl_pointer.leave after the button is up).
 //  [ ] Mouse wheel, touch, tablets, text input, the window icon (Wayland has
 //      no protocol for it: shells take the icon from the desktop file).
+#include "platform/wayland/wayland_host.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -74,10 +76,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/desktop_host.h"
-#include "platform/linux/display_scale.h"
-#include "platform/linux/printable.h"
-#include "platform/linux/xkb_key_map.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/display_scale.h"
+#include "platform/desktop/printable.h"
+#include "platform/desktop/xkb_key_map.h"
 #include "platform/wayland/classic_frame.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/window_geometry.h"
@@ -99,12 +101,6 @@ constexpr std::size_t kMaxOwed = 64;
 constexpr std::uint32_t kBtnLeft = 0x110;
 constexpr std::uint32_t kBtnRight = 0x111;
 constexpr std::uint32_t kBtnMiddle = 0x112;
-
-std::uint32_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1'000'000);
-}
 
 struct Output {
   wl_output* output = nullptr;
@@ -496,7 +492,7 @@ void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unus
   if (KeyEvent(key, down, false, e)) Push(e);
   if (down) {
     state.repeat.press(
-        key, NowMs(),
+        key, desktop::Milliseconds(),
         state.keymap != nullptr && xkb_keymap_key_repeats(state.keymap, key + 8) != 0);
   } else {
     state.repeat.release(key);
@@ -523,7 +519,7 @@ const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap,    KeyboardEnter
 // Repeats due by now, as Windows sends them: KeyDown again with the
 // repeat flag, at the compositor's rate after its delay.
 void GenerateRepeats() {
-  for (int n = state.repeat.due(NowMs()); n > 0; --n) {
+  for (int n = state.repeat.due(desktop::Milliseconds()); n > 0; --n) {
     host::Event e;
     if (KeyEvent(state.repeat.key(), true, true, e)) Push(e);
   }
@@ -576,7 +572,7 @@ bool RoundTripBy(std::uint32_t deadline_ms) {
       if (wl_display_dispatch_pending(state.display) < 0) break;
       continue;
     }
-    const auto left = static_cast<std::int32_t>(deadline_ms - NowMs());
+    const auto left = static_cast<std::int32_t>(deadline_ms - desktop::Milliseconds());
     pollfd p{wl_display_get_fd(state.display), POLLIN, 0};
     const int ready = left > 0 ? poll(&p, 1, left) : 0;
     if (ready <= 0) {
@@ -619,20 +615,20 @@ void Disconnect() {
   state = WaylandHost{};
 }
 
-desktop::Reach Connect(std::string& why) {
-  if (state.display != nullptr) return desktop::Reach::Connected;
+host::Reach Connect(std::string& why) {
+  if (state.display != nullptr) return host::Reach::Connected;
   const char* display = std::getenv("WAYLAND_DISPLAY");
   const char* socket = std::getenv("WAYLAND_SOCKET");
   if ((display == nullptr || display[0] == '\0') && (socket == nullptr || socket[0] == '\0'))
-    return desktop::Reach::NotNamed;
+    return host::Reach::NotNamed;
   state.display = wl_display_connect(nullptr);
   if (state.display == nullptr) {
     why = "Wayland: " + Named() + " could not be opened";
-    return desktop::Reach::Failed;
+    return host::Reach::Failed;
   }
   state.registry = wl_display_get_registry(state.display);
   wl_registry_add_listener(state.registry, &kRegistryListener, nullptr);
-  const std::uint32_t deadline = NowMs() + kConnectSeconds * 1000;
+  const std::uint32_t deadline = desktop::Milliseconds() + kConnectSeconds * 1000;
   // Two round trips: the globals, then what binding them sent (the seat's
   // capabilities, the outputs' scales).
   bool answered = RoundTripBy(deadline);
@@ -644,7 +640,7 @@ desktop::Reach Connect(std::string& why) {
                   : " takes the connection but does not answer; gave up after " +
                         std::to_string(kConnectSeconds) + " s");
     Disconnect();
-    return desktop::Reach::Failed;
+    return host::Reach::Failed;
   }
   const char* missing = state.compositor == nullptr ? "wl_compositor 4"
                         : state.shm == nullptr      ? "wl_shm"
@@ -653,9 +649,9 @@ desktop::Reach Connect(std::string& why) {
   if (missing != nullptr) {
     why = "the compositor at " + Named() + " has no " + missing;
     Disconnect();
-    return desktop::Reach::Failed;
+    return host::Reach::Failed;
   }
-  return desktop::Reach::Connected;
+  return host::Reach::Connected;
 }
 
 // --- buffers ---------------------------------------------------------------
@@ -927,7 +923,7 @@ void MapWindow() {
   // The first commit has no buffer: it asks for the configure that any
   // buffer must wait for.
   wl_surface_commit(state.surface);
-  RoundTripBy(NowMs() + kConnectSeconds * 1000);
+  RoundTripBy(desktop::Milliseconds() + kConnectSeconds * 1000);
   state.mapped = true;
   SendAll();
   Commit();
@@ -1047,15 +1043,19 @@ void Pause(std::uint32_t milliseconds) {
 
 }  // namespace
 
-}  // namespace port::wayland
-
-namespace port::desktop {
-
-const Host kWayland = {
-    "Wayland",          wayland::Connect,       wayland::OpenWindow,
-    wayland::MapWindow, wayland::DiscardWindow, wayland::PumpEvents,
-    wayland::CursorPos, wayland::ClientOrigin,  wayland::GrabPointer,
-    wayland::Present,   wayland::Pause,
+constexpr host::Host kHost = {
+    .name = "Wayland",
+    .connect = Connect,
+    .open_window = OpenWindow,
+    .map_window = MapWindow,
+    .discard_window = DiscardWindow,
+    .pump_events = PumpEvents,
+    .cursor_pos = CursorPos,
+    .client_origin = ClientOrigin,
+    .grab_pointer = GrabPointer,
+    .present = Present,
+    .pause = Pause,
+    .milliseconds = desktop::Milliseconds,
 };
 
-}  // namespace port::desktop
+}  // namespace port::wayland

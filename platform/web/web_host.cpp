@@ -50,6 +50,8 @@
 //      captured: the page sees none, so the last one it saw stays.
 //  [ ] After the button is released under a capture the program still holds,
 //      moves outside the canvas no longer arrive (the browser has dropped it).
+#include "platform/web/web_host.h"
+
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -58,11 +60,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/port/host.h"
 #include "platform/web/key_map.h"
 
-namespace port::host {
+namespace port::web {
 namespace {
+
+using host::Event;
+using host::EventSink;
+using host::MenuItem;
+using host::Modifiers;
+using host::Point;
+using host::WindowMenuView;
 
 // Everything the host knows. Input arrives from the page's event handlers,
 // which run while the program sleeps, and waits here for PumpEvents.
@@ -195,7 +203,25 @@ EM_JS(void, skv_show_menu, (int open, int lit, const char* items), {
   if (m) m.show(open !== 0, lit, UTF8ToString(items));
 });
 
+// A frame's SetPixel calls, x, y, colour each, for the lens (lens.js); it
+// answers whether it wants the next frame's.
+EM_JS(int, skv_lens_frame, (const std::int32_t* data, int count, int total, int complete), {
+  var lens = window["skivoraLens"];
+  if (!lens) return 0;
+  if (count >= 0) lens.framePixels(HEAP32.subarray(data >> 2, (data >> 2) + count * 3), total,
+                                   complete !== 0);
+  return lens.recording ? 1 : 0;
+});
+
 // clang-format on
+
+static_assert(sizeof(host::PixelCall) == 3 * sizeof(std::int32_t));
+
+bool FramePixels(const host::FramePixels& frame) {
+  const int count = frame.shown ? static_cast<int>(frame.calls.size()) : -1;
+  return skv_lens_frame(reinterpret_cast<const std::int32_t*>(frame.calls.data()), count,
+                        static_cast<int>(frame.total), frame.complete ? 1 : 0) != 0;
+}
 
 void ShowWindowMenu(const WindowMenuView& view) {
   std::string items;
@@ -206,8 +232,6 @@ void ShowWindowMenu(const WindowMenuView& view) {
   skv_show_menu(view.open ? 1 : 0, view.highlighted, items.c_str());
 }
 
-}  // namespace
-
 bool OpenWindow(std::string_view title, int client_width, int client_height) {
   if (state.window_open) return false;
   const std::string name(title);
@@ -215,7 +239,6 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
   emscripten_set_keydown_callback("#screen", nullptr, EM_FALSE, OnKey);
   emscripten_set_keyup_callback("#screen", nullptr, EM_FALSE, OnKey);
   state.window_open = true;
-  show_window_menu = ShowWindowMenu;
   return true;
 }
 
@@ -239,17 +262,17 @@ void PumpEvents(EventSink sink) {
   for (const Event& e : events) sink(e);
 }
 
+Point ClientOrigin() {
+  std::array<int, 2> origin{};
+  if (state.window_open) skv_origin(origin.data());
+  return {origin[0], origin[1]};
+}
+
 Point CursorPos() {
   std::array<int, 2> last{};
   skv_last_pointer(last.data());
   const Point origin = ClientOrigin();
   return {origin.x + last[0], origin.y + last[1]};
-}
-
-Point ClientOrigin() {
-  std::array<int, 2> origin{};
-  if (state.window_open) skv_origin(origin.data());
-  return {origin[0], origin[1]};
 }
 
 void GrabPointer(bool grab) {
@@ -280,7 +303,26 @@ std::uint32_t Milliseconds() {
   return static_cast<std::uint32_t>(emscripten_get_now());
 }
 
-}  // namespace port::host
+}  // namespace
+
+constexpr host::Host kHost = {
+    .name = "web",
+    .connect = nullptr,
+    .open_window = OpenWindow,
+    .map_window = MapWindow,
+    .discard_window = DiscardWindow,
+    .pump_events = PumpEvents,
+    .cursor_pos = CursorPos,
+    .client_origin = ClientOrigin,
+    .grab_pointer = GrabPointer,
+    .present = Present,
+    .pause = Pause,
+    .milliseconds = Milliseconds,
+    .show_window_menu = ShowWindowMenu,
+    .frame_pixels = FramePixels,
+};
+
+}  // namespace port::web
 
 // Called by the page's event handlers.
 extern "C" {
@@ -289,11 +331,11 @@ EMSCRIPTEN_KEEPALIVE void skv_pointer_event(int kind, int button, int x, int y, 
                                             int modifiers) {
   using port::host::Button;
   using port::host::Event;
-  auto& state = port::host::state;
+  auto& state = port::web::state;
   if (!state.window_open) return;
   Event e;
   e.at = {x, y};
-  e.modifiers = port::host::FromFlags(modifiers & 1, modifiers & 2, modifiers & 4);
+  e.modifiers = port::web::FromFlags(modifiers & 1, modifiers & 2, modifiers & 4);
   e.left_held = (buttons & 1) != 0;
   if (kind == 2) {
     e.kind = Event::Kind::Motion;
@@ -305,47 +347,47 @@ EMSCRIPTEN_KEEPALIVE void skv_pointer_event(int kind, int button, int x, int y, 
     e.button = kButtons[static_cast<std::size_t>(button)];
   }
   state.left_held = e.left_held;
-  port::host::Queue(e);
+  port::web::Queue(e);
 }
 
 EMSCRIPTEN_KEEPALIVE void skv_close_event() {
-  auto& state = port::host::state;
+  auto& state = port::web::state;
   if (!state.window_open) return;
   port::host::Event e;
   e.kind = port::host::Event::Kind::Close;
   e.left_held = state.left_held;
-  port::host::Queue(e);
+  port::web::Queue(e);
 }
 
 // A click on the caption's icon, at client point (x, y).
 EMSCRIPTEN_KEEPALIVE void skv_window_menu(int x, int y) {
-  auto& state = port::host::state;
+  auto& state = port::web::state;
   if (!state.window_open) return;
   port::host::Event e;
   e.kind = port::host::Event::Kind::WindowMenu;
   e.at = {x, y};
   e.left_held = state.left_held;
-  port::host::Queue(e);
+  port::web::Queue(e);
 }
 
 // A click on the window menu's item of `command`, or beside the menu (0).
 EMSCRIPTEN_KEEPALIVE void skv_menu_item(unsigned command) {
-  auto& state = port::host::state;
+  auto& state = port::web::state;
   if (!state.window_open) return;
   port::host::Event e;
   e.kind = port::host::Event::Kind::MenuItem;
   e.key = command;
   e.left_held = state.left_held;
-  port::host::Queue(e);
+  port::web::Queue(e);
 }
 
 EMSCRIPTEN_KEEPALIVE void skv_capture_lost() {
-  auto& state = port::host::state;
+  auto& state = port::web::state;
   if (!state.window_open) return;
   port::host::Event e;
   e.kind = port::host::Event::Kind::CaptureLost;
   e.left_held = state.left_held;
-  port::host::Queue(e);
+  port::web::Queue(e);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // that the program has ended.
 #include <emscripten.h>
 
+#include "platform/web/web_host.h"
 #include "platform/win32.h"
 
 namespace {
@@ -18,6 +19,7 @@ EM_JS(void, skv_ended, (int code), {
 }  // namespace
 
 int main() {
+  port::host::Use(port::web::kHost);
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModuleMarker));
   char command_line[] = "";
   const int code = WinMain(instance, nullptr, command_line, SW_SHOWNORMAL);

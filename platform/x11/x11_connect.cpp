@@ -26,7 +26,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/linux/printable.h"
+#include "platform/desktop/printable.h"
 #include "platform/x11/x11_state.h"
 
 namespace port::x11 {
@@ -269,12 +269,6 @@ bool SetupIsSound(const xcb_setup_t* setup) {
 
 }  // namespace
 
-std::uint32_t Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1'000'000);
-}
-
 void ArmStartupBound(const char* doing) {
   Arm("skivora: the X server (DISPLAY=" + Shown(DisplayName()) + ") sent nothing for " +
       std::to_string(kSilenceSeconds) + " s while " + doing + "; gave up");
@@ -323,15 +317,15 @@ void ExitIfLost() {
   _exit(1);
 }
 
-desktop::Reach Connect(std::string& why) {
+host::Reach Connect(std::string& why) {
   const std::string name = DisplayName();
-  if (name.empty()) return desktop::Reach::NotNamed;
+  if (name.empty()) return host::Reach::NotNamed;
   char* host = nullptr;
   int number = 0;
   int screen = 0;
   if (xcb_parse_display(name.c_str(), &host, &number, &screen) == 0) {
     why = "DISPLAY=" + Shown(name) + " is not a display name (host:number.screen)";
-    return desktop::Reach::Failed;
+    return host::Reach::Failed;
   }
   const std::string host_name = host != nullptr ? host : "";
   std::free(host);
@@ -348,7 +342,7 @@ desktop::Reach Connect(std::string& why) {
             std::to_string(kSilenceSeconds) + " s";
     else
       why = "DISPLAY=" + Shown(name) + " could not be opened";
-    return NoDescriptors(error) ? desktop::Reach::Refused : desktop::Reach::Failed;
+    return NoDescriptors(error) ? host::Reach::Refused : host::Reach::Failed;
   }
   sockaddr_storage peer{};
   socklen_t peer_size = sizeof peer;
@@ -378,21 +372,21 @@ desktop::Reach Connect(std::string& why) {
       why = "DISPLAY=" + Shown(name) +
             ": what answers there is not an X server (the handshake failed)";
     }
-    return desktop::Reach::Refused;
+    return host::Reach::Refused;
   }
   const xcb_setup_t* setup = xcb_get_setup(connection);
   if (!SetupIsSound(setup)) {
     xcb_disconnect(connection);
     DisarmStartupBound();
     why = "DISPLAY=" + Shown(name) + ": what answers there does not speak the X protocol";
-    return desktop::Reach::Refused;
+    return host::Reach::Refused;
   }
   if (screen >= setup->roots_len) {
     xcb_disconnect(connection);
     DisarmStartupBound();
     why = "DISPLAY=" + Shown(name) + " names screen " + std::to_string(screen) +
           "; the server has " + std::to_string(setup->roots_len);
-    return desktop::Reach::Failed;
+    return host::Reach::Failed;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < screen; ++i) xcb_screen_next(&screens);
@@ -406,7 +400,7 @@ desktop::Reach Connect(std::string& why) {
   ArmStartupBound("starting");
   xcb_prefetch_maximum_request_length(connection);
   x.max_request_bytes = xcb_get_maximum_request_length(connection) * 4;
-  return desktop::Reach::Connected;
+  return host::Reach::Connected;
 }
 
 }  // namespace port::x11

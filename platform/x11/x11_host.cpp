@@ -56,6 +56,8 @@
 //  [ ] More than one window, resizing, maximising, fractional scaling.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
 //  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
+#include "platform/x11/x11_host.h"
+
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -64,8 +66,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/linux/desktop_host.h"
-#include "platform/linux/display_scale.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/display_scale.h"
 #include "platform/x11/x11_state.h"
 
 namespace port::x11 {
@@ -238,7 +240,7 @@ xcb_generic_event_t* NextEvent() {
   return e;
 }
 
-void Pump(EventSink sink) {
+void PumpEvents(EventSink sink) {
   if (x.map_pending) RetryMap();
   // A motion waits while a newer one is right behind it: only the newest of
   // a run reaches the queue, however many came while we were not reading.
@@ -263,7 +265,7 @@ void Pump(EventSink sink) {
 }
 
 // The live pointer, and the origin of the same moment.
-Point Cursor() {
+Point CursorPos() {
   if (x.window == 0) return {};
   const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(x.connection, x.window);
   auto* reply = static_cast<xcb_query_pointer_reply_t*>(WaitReply(cookie.sequence));
@@ -277,7 +279,7 @@ Point Cursor() {
   return ToClientScreen(x.cursor);
 }
 
-Point Origin() {
+Point ClientOrigin() {
   if (x.window == 0) return {};
   if (!x.origin_known) {
     const xcb_translate_coordinates_cookie_t cookie =
@@ -293,7 +295,7 @@ Point Origin() {
   return x.origin;
 }
 
-void Grab(bool grab) {
+void GrabPointer(bool grab) {
   if (x.window == 0) return;
   if (grab) {
     if (!x.grabbed) TryGrab();
@@ -319,7 +321,7 @@ timespec Plus(timespec t, std::uint32_t milliseconds) {
 // One poll of the connection for the whole pause: nothing else runs while
 // all is quiet. What arrives is read at the next pump, after the pause
 // (the program's own cadence).
-void Rest(std::uint32_t milliseconds) {
+void Pause(std::uint32_t milliseconds) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const timespec deadline = Plus(now, milliseconds);
@@ -336,13 +338,7 @@ void Rest(std::uint32_t milliseconds) {
   }
 }
 
-desktop::Reach ConnectX11(std::string& why) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') return desktop::Reach::NotNamed;
-  return Connect(why);
-}
-
-bool Open(std::string_view title, int client_width, int client_height) {
+bool OpenWindow(std::string_view title, int client_width, int client_height) {
   if (x.connection == nullptr || x.window != 0) return false;
   if (x.keys == nullptr && !StartKeyboard())
     std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
@@ -353,19 +349,21 @@ bool Open(std::string_view title, int client_width, int client_height) {
   return true;
 }
 
-void Discard() {
-  Destroy();
-}
-
 }  // namespace
 
-}  // namespace port::x11
-
-namespace port::desktop {
-
-const Host kX11 = {
-    "X11",       x11::ConnectX11, x11::Open, x11::Map,     x11::Discard, x11::Pump,
-    x11::Cursor, x11::Origin,     x11::Grab, x11::Present, x11::Rest,
+constexpr host::Host kHost = {
+    .name = "X11",
+    .connect = Connect,
+    .open_window = OpenWindow,
+    .map_window = MapWindow,
+    .discard_window = DestroyWindow,
+    .pump_events = PumpEvents,
+    .cursor_pos = CursorPos,
+    .client_origin = ClientOrigin,
+    .grab_pointer = GrabPointer,
+    .present = Present,
+    .pause = Pause,
+    .milliseconds = desktop::Milliseconds,
 };
 
-}  // namespace port::desktop
+}  // namespace port::x11

@@ -15,7 +15,7 @@
 
 #include <cstdlib>
 
-#include "platform/linux/xkb_key_map.h"
+#include "platform/desktop/xkb_key_map.h"
 #include "platform/x11/x11_state.h"
 
 namespace port::x11 {

@@ -12,7 +12,6 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/linux/desktop_host.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
 
@@ -107,7 +106,7 @@ extern State x;
 // --- x11_connect.cpp: reaching the server, bounded waits ---------------------
 
 // Connects to the display DISPLAY names; on failure `why` is one line.
-desktop::Reach Connect(std::string& why);
+host::Reach Connect(std::string& why);
 // While starting, every wait on the server is bounded: a server that sends
 // nothing for this long is given up, with one line, and the process exits 1.
 void ArmStartupBound(const char* doing);
@@ -121,14 +120,13 @@ xcb_generic_error_t* CheckRequest(xcb_void_cookie_t cookie);
 xcb_atom_t InternAtom(const char* name);
 // Ends the process with one line once the connection is gone.
 void ExitIfLost();
-std::uint32_t Now();  // CLOCK_MONOTONIC milliseconds
 
 // --- x11_window.cpp: the window and its properties ---------------------------
 
 bool CreateWindow(std::string_view title, int client_width, int client_height);
-void Map();
+void MapWindow();
 void RetryMap();
-void Destroy();
+void DestroyWindow();
 
 // --- x11_present.cpp: pixels in the window's own format ----------------------
 

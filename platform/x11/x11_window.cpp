@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/display_scale.h"
-#include "platform/linux/window_icon.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/display_scale.h"
+#include "platform/desktop/window_icon.h"
 #include "platform/x11/x11_state.h"
 #include "project_identity.h"
 
@@ -207,7 +208,7 @@ bool Shown() {
     if (x.presented) DisarmStartupBound();
     return true;
   }
-  const std::uint32_t now = Now();
+  const std::uint32_t now = desktop::Milliseconds();
   if (state == XCB_MAP_STATE_UNMAPPED && now - x.map_asked_at >= kMapRetryMs) {
     xcb_map_window(x.connection, x.window);
     xcb_flush(x.connection);
@@ -258,21 +259,21 @@ bool CreateWindow(std::string_view title, int client_width, int client_height) {
   return true;
 }
 
-void Map() {
+void MapWindow() {
   if (x.window == 0) return;
   ArmStartupBound("showing the window");
   x.map_pending = true;
-  x.map_asked_at = Now() - kMapRetryMs;
+  x.map_asked_at = desktop::Milliseconds() - kMapRetryMs;
   // By the clock, not by turns: over a slow link each look is a round trip.
-  const std::uint32_t began = Now();
-  while (!Shown() && Now() - began < kMapWaitMs) usleep(10'000);
+  const std::uint32_t began = desktop::Milliseconds();
+  while (!Shown() && desktop::Milliseconds() - began < kMapWaitMs) usleep(10'000);
 }
 
 void RetryMap() {
-  if (x.map_pending && Now() - x.map_asked_at >= kMapRetryMs) Shown();
+  if (x.map_pending && desktop::Milliseconds() - x.map_asked_at >= kMapRetryMs) Shown();
 }
 
-void Destroy() {
+void DestroyWindow() {
   if (x.window == 0) return;
   if (x.grabbed) xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
   ReleaseImage();

@@ -1,4 +1,4 @@
-#include "platform/linux/printable.h"
+#include "platform/desktop/printable.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/linux/xkb_key_map.h"
+#include "platform/desktop/xkb_key_map.h"
 
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
