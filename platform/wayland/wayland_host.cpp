@@ -1014,30 +1014,14 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   Commit();
 }
 
-timespec Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t;
-}
-
-// Sleeps to the nanosecond (a frame loop of 10 ms pauses must not lose a
-// millisecond a frame to rounding), not watching the socket: the next pump
-// reads whatever came meanwhile at once. Watching it would wake the process
-// for every motion and release while dragging, and even idle a poll with a
-// timeout costs more than the plain sleep (measured side by side: 1.32 against
-// 1.13 times a bare sleep loop's CPU).
+// Sleeps to the nanosecond, not watching the socket: the next pump reads
+// whatever came meanwhile at once. Watching it would wake the process for
+// every motion and release while dragging.
 void Pause(std::uint32_t milliseconds) {
-  timespec deadline = Now();
-  deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
-  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
-  if (deadline.tv_nsec >= 1'000'000'000L) {
-    deadline.tv_nsec -= 1'000'000'000L;
-    ++deadline.tv_sec;
-  }
+  const desktop::Deadline deadline = desktop::Deadline::In(milliseconds);
   if (state.display != nullptr && wl_display_flush(state.display) < 0 && errno != EAGAIN)
     ConnectionLost();
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
+  desktop::SleepUntil(deadline);
   state.read_due = true;
 }
 

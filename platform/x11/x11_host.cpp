@@ -308,34 +308,17 @@ void GrabPointer(bool grab) {
   xcb_flush(x.connection);
 }
 
-timespec Plus(timespec t, std::uint32_t milliseconds) {
-  t.tv_sec += milliseconds / 1000;
-  t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
-  if (t.tv_nsec >= 1'000'000'000L) {
-    t.tv_nsec -= 1'000'000'000L;
-    ++t.tv_sec;
-  }
-  return t;
-}
-
 // One poll of the connection for the whole pause: nothing else runs while
 // all is quiet. What arrives is read at the next pump, after the pause
 // (the program's own cadence).
 void Pause(std::uint32_t milliseconds) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const timespec deadline = Plus(now, milliseconds);
+  const desktop::Deadline deadline = desktop::Deadline::In(milliseconds);
   if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
     xcb_flush(x.connection);
-    pollfd connection{xcb_get_file_descriptor(x.connection), POLLIN, 0};
-    const timespec left{static_cast<time_t>(milliseconds / 1000),
-                        static_cast<long>(milliseconds % 1000) * 1'000'000L};
-    const int ready = ppoll(&connection, 1, &left, nullptr);
-    if (ready == 0) return;
+    if (!desktop::WaitReadable(xcb_get_file_descriptor(x.connection), deadline)) return;
     x.maybe_readable = true;
   }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
+  desktop::SleepUntil(deadline);
 }
 
 bool OpenWindow(std::string_view title, int client_width, int client_height) {
