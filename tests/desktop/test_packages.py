@@ -200,6 +200,25 @@ def test_deb_desktop_entry(deb_root):
     # A task bar finds the entry of a window by its class (X11) or app id
     # (Wayland): the AppStream id, which names the entry too.
     assert "StartupWMClass=org.example.skivora" in lines, "the desktop entry's StartupWMClass"
+    # The classroom sizes, as actions a launcher offers beside the program.
+    actions = desktop_actions(desktop)
+    assert {name: exec_line for name, (exec_line, _) in actions.items()} == {
+        "scale2": "skivora --scale 2", "scale3": "skivora --scale 3"}, actions
+    assert all(f"{n}×" in title for n, (_, title) in zip((2, 3), actions.values())), actions
+
+
+def desktop_actions(desktop):
+    """{action: (Exec, Name)} of the desktop entry's Actions, in their order."""
+    groups, group = {}, None
+    for line in desktop.read_text().splitlines():
+        if line.startswith("["):
+            group = groups.setdefault(line.strip("[]"), {})
+        elif "=" in line and group is not None:
+            key, value = line.split("=", 1)
+            group[key] = value
+    names = groups["Desktop Entry"].get("Actions", "").rstrip(";").split(";")
+    return {name: (groups[f"Desktop Action {name}"]["Exec"],
+                   groups[f"Desktop Action {name}"]["Name"]) for name in names if name}
 
 
 def test_deb_appstream_metainfo_validates_and_names_this_release(deb, deb_root, repo):
@@ -234,8 +253,8 @@ def test_deb_manual_page(deb, deb_root):
     for section in ("OPTIONS", "KEYS", "ENVIRONMENT", "EXIT STATUS", "BUGS", "EXAMPLES",
                     "AUTHORS", "SEE ALSO"):
         assert re.search(rf"^{section}$", text, re.M), f"the manual page lacks {section}"
-    for words in ("--help", "--version", "SKIVORA_HOST", "SKIVORA_SCALE", "GDK_SCALE",
-                  "Xft.dpi", "SKIVORA_STATS_FILE"):
+    for words in ("-h, --help", "--version", "--scale N", "SKIVORA_HOST", "SKIVORA_SCALE",
+                  "GDK_SCALE", "Xft.dpi", "SKIVORA_STATS_FILE"):
         assert words in text, f"the manual page does not mention {words!r}"
     # The shipped program writes the stats file when asked: the page says so.
     assert "reads no files and writes none." not in " ".join(text.split())
