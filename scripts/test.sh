@@ -17,7 +17,7 @@ bash scripts/check-format.sh
 
 # Every later stage needs it: the lint reads its compile commands, the desktop
 # and browser tests run or compare against its programs. The benchmarks are
-# asked for by name: a folder that scripts/run.sh configured before the
+# asked for by name: a folder configured before the
 # benchmark library was installed has them cached off.
 echo "== linux"
 cmake --preset linux -DSKIVORA_TESTS=ON -DSKIVORA_BENCH=ON
