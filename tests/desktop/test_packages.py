@@ -1,14 +1,21 @@
-"""The release packages as a user meets them.
+"""The release packages as a packager and a user meet them.
 
-The .deb: what it holds and declares, lintian, AppStream; then installed with
-apt-get on this machine, started from /usr/bin on Xvfb with openbox, ended
-with Esc, and removed again (root, or sudo). The zip: unpacked, what it holds,
-the .exe's imports, resources and manifest, then started from the unpacked
-folder under Wine and ended with Esc. Both: built twice from this commit in
-two fresh folders, byte for byte the same.
+The Debian source package: the upstream tarball the GPL offer names and the
+debian/ folder, together exactly the tracked files; lintian; the .deb it
+builds again, byte for byte. The .deb: what it holds and declares, its debug
+symbols, lintian, AppStream; then installed with apt-get on this machine,
+started from /usr/bin on Xvfb with openbox, ended with Esc, and removed again
+(root, or sudo). The zip: unpacked, what it holds, the .exe's imports,
+resources and manifest, then started from the unpacked folder under Wine and
+ended with Esc. All of them: built twice from this commit in two fresh
+folders, byte for byte the same.
 
-Without --deb / --zip, scripts/package.sh builds them first.
+Without --deb / --zip, scripts/package.sh builds them first; the source
+package and the debug symbols are the ones beside the .deb.
 """
+
+import gzip
+import tarfile
 
 import os
 import re
@@ -17,6 +24,7 @@ import struct
 import subprocess
 import xml.etree.ElementTree as ET
 import zipfile
+from email.utils import parsedate_to_datetime
 from pathlib import Path
 
 import pefile
@@ -27,22 +35,30 @@ from .wine import WineLauncher
 
 pytestmark = pytest.mark.package
 
-DEB_PATHS = (
-    "/usr/bin/skivora",
-    "/usr/share/applications/org.example.skivora.desktop",
-    "/usr/share/metainfo/org.example.skivora.metainfo.xml",
-    "/usr/share/icons/hicolor/48x48/apps/skivora.png",
-    "/usr/share/icons/hicolor/256x256/apps/skivora.png",
-    "/usr/share/icons/hicolor/scalable/apps/skivora.svg",
-    "/usr/share/man/man1/skivora.1.gz",
-    "/usr/share/doc/skivora/copyright",
-    "/usr/share/doc/skivora/changelog.gz",
-    "/usr/share/doc/skivora/README",
-    "/usr/share/doc/skivora/THIRD_PARTY_NOTICES.md",
-)
-# The developers' README (its links lead nowhere in the package) and a
-# licence copy beside the copyright file, which holds it already.
-DEB_NOT = ("/usr/share/doc/skivora/README.md", "/usr/share/doc/skivora/LICENSE")
+# Every file the .deb holds, with its mode; every folder of it is 755.
+DEB_FILES = {
+    "/usr/bin/skivora": "-rwxr-xr-x",
+    "/usr/share/applications/org.example.skivora.desktop": "-rw-r--r--",
+    "/usr/share/metainfo/org.example.skivora.metainfo.xml": "-rw-r--r--",
+    "/usr/share/icons/hicolor/48x48/apps/skivora.png": "-rw-r--r--",
+    "/usr/share/icons/hicolor/256x256/apps/skivora.png": "-rw-r--r--",
+    "/usr/share/icons/hicolor/scalable/apps/skivora.svg": "-rw-r--r--",
+    "/usr/share/man/man1/skivora.1.gz": "-rw-r--r--",
+    "/usr/share/doc/skivora/copyright": "-rw-r--r--",
+    # debian/changelog, made from NEWS; and NEWS itself, the upstream one
+    "/usr/share/doc/skivora/changelog.Debian.gz": "-rw-r--r--",
+    "/usr/share/doc/skivora/changelog.gz": "-rw-r--r--",
+    # the user's README, not the developers' (its links lead nowhere here),
+    # and the notices the copyright file points to, by that name
+    "/usr/share/doc/skivora/README": "-rw-r--r--",
+    "/usr/share/doc/skivora/THIRD_PARTY_NOTICES.md": "-rw-r--r--",
+    "/usr/share/lintian/overrides/skivora": "-rw-r--r--",
+}
+# What the program links, as dpkg-shlibdeps finds it: XCB, xkbcommon,
+# Wayland, the C and C++ runtimes, and nothing else.
+DEPENDS = {"libc6", "libgcc-s1", "libstdc++6", "libwayland-client0", "libwayland-cursor0",
+           "libxau6", "libxcb-shm0", "libxcb-xkb1", "libxcb-xrm0", "libxcb1",
+           "libxkbcommon-x11-0", "libxkbcommon0"}
 METAINFO = "usr/share/metainfo/org.example.skivora.metainfo.xml"
 # A configure_file variable left unreplaced.
 PLACEHOLDER = re.compile(r"@[A-Z_]+@")
@@ -100,6 +116,22 @@ def deb(pytestconfig, packages_built):
 
 
 @pytest.fixture(scope="module")
+def source_package(deb):
+    """The source package and the debug symbols beside the .deb, by the names
+    dpkg-buildpackage gives them."""
+    version = field(deb, "Version")
+    upstream = version.rsplit("-", 1)[0]
+    arch = field(deb, "Architecture")
+    found = {"dsc": deb.parent / f"skivora_{version}.dsc",
+             "orig": deb.parent / f"skivora_{upstream}.orig.tar.gz",
+             "debian": deb.parent / f"skivora_{version}.debian.tar.xz",
+             "dbgsym": deb.parent / f"skivora-dbgsym_{version}_{arch}.deb"}
+    missing = [str(path) for path in found.values() if not path.is_file()]
+    assert not missing, f"not beside the .deb: {missing}"
+    return found
+
+
+@pytest.fixture(scope="module")
 def zip_path(pytestconfig, packages_built):
     given = pytestconfig.getoption("zip")
     return Path(given).resolve() if given else one(packages_built, "skivora-*-win64.zip")
@@ -116,6 +148,22 @@ def field(deb, name):
     return sh("dpkg-deb", "-f", deb, name).stdout.strip()
 
 
+def upstream(deb):
+    """The package's version without its Debian revision: the program's."""
+    return field(deb, "Version").rsplit("-", 1)[0]
+
+
+def project_version(repo):
+    return re.search(r"^project\(skivora VERSION (\S+)",
+                     (repo / "CMakeLists.txt").read_text(), re.M).group(1)
+
+
+def project_setting(repo, name):
+    """A value packaging/project.cmake sets, where names and addresses live."""
+    text = (repo / "packaging/project.cmake").read_text()
+    return re.search(rf'^set\({name} "([^"]*)"\)', text, re.M).group(1)
+
+
 def deb_contents(deb):
     listing = sh("dpkg-deb", "-c", deb).stdout.splitlines()
     return [line.split()[5].removeprefix(".") for line in listing]
@@ -125,21 +173,49 @@ def deb_contents(deb):
 
 
 def test_deb_holds_the_program_its_entries_icons_and_documents(deb):
-    contents = set(deb_contents(deb))
-    missing = [p for p in DEB_PATHS if p not in contents]
-    extra = [p for p in DEB_NOT if p in contents]
-    assert not missing and not extra, f"the package lacks {missing}, and holds {extra}"
+    listing = [line.split() for line in sh("dpkg-deb", "-c", deb).stdout.splitlines()]
+    files = {entry[5].removeprefix("."): entry[0] for entry in listing
+             if not entry[0].startswith("d")}
+    folders = {entry[5]: entry[0] for entry in listing if entry[0].startswith("d")}
+    assert files == DEB_FILES, (f"lacks {sorted(set(DEB_FILES) - set(files))}, holds besides "
+                                f"{sorted(set(files) - set(DEB_FILES))}, modes {files}")
+    assert set(folders.values()) == {"drwxr-xr-x"}, folders
+    owners = {entry[1] for entry in listing}
+    assert owners == {"root/root"}, owners
 
 
-def test_deb_control_fields(deb):
+def test_deb_control_fields(deb, repo):
     # dpkg-shlibdeps found what the executable links, not a hand-written list.
-    depends = field(deb, "Depends")
-    assert "libxcb1" in depends and "libc6" in depends, depends
-    assert "sdl" not in depends.lower(), depends
+    depends = {item.split()[0] for item in field(deb, "Depends").split(", ")}
+    assert depends == DEPENDS, f"depends on {sorted(depends - DEPENDS)} besides, lacks " \
+                               f"{sorted(DEPENDS - depends)}"
     empty = [f for f in ("Maintainer", "Section", "Priority", "Description") if not field(deb, f)]
     assert not empty, f"empty control fields: {empty}"
-    # What a user measures, not only what the program asks for.
-    assert "394 x 375 client area" in field(deb, "Description")
+    # The project's release, in Debian's first revision of it.
+    assert field(deb, "Version") == f"{project_version(repo)}-1", field(deb, "Version")
+    assert field(deb, "Homepage") == project_setting(repo, "SKIVORA_HOMEPAGE")
+    # What a user measures, not only what the program asks for, and both
+    # window systems it runs on.
+    description = field(deb, "Description")
+    assert "394 x 375 client area" in description and "Wayland" in description and \
+        "X11" in description, description
+    # The glyphs are the unifont package's, compiled in: its source is named.
+    unifont = sh("dpkg-query", "-W", "-f=${source:Package} (= ${source:Version})",
+                 "unifont").stdout
+    assert field(deb, "Built-Using") == unifont, field(deb, "Built-Using")
+
+
+def test_deb_debug_symbols_are_the_programs(deb, deb_root, source_package, tmp_path):
+    # dh_strip's dbgsym package: the debug info, found by the build id.
+    notes = sh("readelf", "-n", deb_root / "usr/bin/skivora").stdout
+    build_id = re.search(r"Build ID: ([0-9a-f]+)", notes).group(1)
+    sh("dpkg-deb", "-x", source_package["dbgsym"], tmp_path)
+    debug = tmp_path / f"usr/lib/debug/.build-id/{build_id[:2]}/{build_id[2:]}.debug"
+    assert debug.is_file(), f"no {debug.name} for build id {build_id}"
+    sections = sh("readelf", "-SW", debug).stdout
+    assert ".debug_info" in sections, f"{debug} holds no .debug_info"
+    depends = field(source_package["dbgsym"], "Depends")
+    assert depends == f"skivora (= {field(deb, 'Version')})", depends
 
 
 def test_deb_program_is_stripped_as_debian_strips(deb_root):
@@ -166,18 +242,21 @@ def news_releases(repo):
 
 def test_deb_changelog_is_made_from_news(deb, deb_root, repo):
     version = field(deb, "Version")
-    changelog = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.gz").stdout
+    changelog = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.Debian.gz").stdout
     top = changelog.splitlines()[0]
     assert top.startswith(f"skivora ({version}) "), top
     releases = news_releases(repo)
-    assert next(iter(releases)) == version, f"NEWS starts with {next(iter(releases))}"
+    assert next(iter(releases)) == upstream(deb), f"NEWS starts with {next(iter(releases))}"
     # Every release and item of NEWS, in its order, however it is wrapped.
     headings = re.findall(r"^skivora \((\S+)\) ", changelog, re.M)
-    assert headings == list(releases), (headings, list(releases))
+    assert headings == [f"{v}-1" for v in releases], (headings, list(releases))
     flat = " ".join(changelog.split())
     missing = [item for _, items in releases.values() for item in items
                if " ".join(item.split()) not in flat]
     assert not missing, f"NEWS items not in the changelog: {missing}"
+    # NEWS itself is the upstream changelog.
+    news = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.gz").stdout
+    assert news == (repo / "NEWS").read_text(), "changelog.gz is not NEWS"
 
 
 def test_deb_desktop_entry(deb_root):
@@ -236,7 +315,7 @@ def test_deb_appstream_metainfo_validates_and_names_this_release(deb, deb_root, 
                 "metadata_license", "project_license"):
         assert component.find(tag) is not None, f"the metainfo lacks <{tag}>"
     newest = component.find("releases/release").get("version")
-    assert newest == field(deb, "Version"), f"newest release {newest}"
+    assert newest == upstream(deb), f"newest release {newest}"
     # The releases are NEWS's, items and all.
     releases = {r.get("version"): (r.get("date"), [" ".join("".join(li.itertext()).split())
                                                     for li in r.iter("li")])
@@ -260,7 +339,7 @@ def test_deb_manual_page(deb, deb_root):
     assert "reads no files and writes none." not in " ".join(text.split())
     # Justified text: the spaces between words vary.
     assert re.search(r"client\s+area\s+of\s+394\s+×\s+375", text), "the 394 x 375 client area"
-    assert f"Skivora {field(deb, 'Version')}" in text
+    assert f"Skivora {upstream(deb)}" in text
 
 
 def test_deb_readme_is_the_users(deb_root):
@@ -293,12 +372,13 @@ def test_deb_glyph_licence_is_the_font_packages(deb_root):
     ours = (deb_root / "usr/share/doc/skivora/copyright").read_text().splitlines()
     assert "License: GPL-2+" in files_star and "License: GPL-2+" in ours, (
         "the unifont package's licence changed: update THIRD_PARTY_NOTICES.md and "
-        "packaging/copyright")
+        "debian/copyright")
 
 
-def test_deb_licences_and_source(deb_root):
+def test_deb_licences_and_source(deb_root, source_package):
     # Debian's way: the copyright file holds the Expat text and refers to the
-    # system's GPL-2, which every Debian has; it says where the source is.
+    # system's GPL-2, which every Debian has; it says where the source is,
+    # and which: the tarball made beside this package, by its name.
     copyright_file = (deb_root / "usr/share/doc/skivora/copyright").read_text()
     assert f"Source: {SOURCE}" in copyright_file.splitlines(), "no Source: field"
     assert "Permission is hereby granted, free of charge" in copyright_file, "no Expat text"
@@ -307,14 +387,115 @@ def test_deb_licences_and_source(deb_root):
     assert not PLACEHOLDER.search(copyright_file), PLACEHOLDER.search(copyright_file)
     readme = (deb_root / "usr/share/doc/skivora/README").read_text()
     assert SOURCE in readme, "the README does not say where the source is"
+    for name in ("orig", "dsc", "debian"):
+        assert source_package[name].name in " ".join(copyright_file.split()), (
+            f"the copyright file does not name {source_package[name].name}")
+    assert source_package["orig"].name in " ".join(readme.split()), (
+        f"the README does not name {source_package['orig'].name}")
 
 
-def test_deb_lintian_is_quiet(deb):
-    # As a distribution's packager runs it: every tag down to the pedantic ones.
-    done = sh("lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic", deb,
-              check=False)
+def test_lintian_is_quiet(deb, source_package):
+    # As a distribution's packager runs it, on the source package and what it
+    # builds: every tag down to the pedantic ones.
+    done = sh("lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic",
+              source_package["dsc"], deb, source_package["dbgsym"], check=False)
     tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIP]: ", line)]
     assert done.returncode == 0 and not tags, f"lintian: {tags or done.stderr[-500:]}"
+
+
+# --- the source package -------------------------------------------------------
+
+
+def tracked_files(repo):
+    """{path: bytes} of what git tracks, as it is in the work tree (what
+    scripts/package.sh packs)."""
+    names = sh("git", "-C", repo, "ls-files", "-z").stdout.split("\0")
+    return {name: (repo / name).read_bytes() for name in names if name}
+
+
+def test_source_package_is_the_tracked_files(source_package, repo, tmp_path):
+    # dpkg-source -x checks the .dsc's checksums, unpacks the upstream
+    # tarball and puts debian/ from the Debian one in place.
+    sh("dpkg-source", "--no-copy", "-x", source_package["dsc"], tmp_path / "src")
+    unpacked = {str(p.relative_to(tmp_path / "src")): p.read_bytes()
+                for p in (tmp_path / "src").rglob("*") if p.is_file()}
+    # quilt's record of the patches applied: there are none.
+    quilt = {name for name in unpacked if name.startswith(".pc/")}
+    assert (tmp_path / "src/.pc/applied-patches").read_text() == ""
+    unpacked = {name: data for name, data in unpacked.items() if name not in quilt}
+    tracked = tracked_files(repo)
+    differ = sorted(n for n in tracked.keys() & unpacked.keys() if tracked[n] != unpacked[n])
+    assert unpacked.keys() == tracked.keys() and not differ, (
+        f"the source package lacks {sorted(tracked.keys() - unpacked.keys())}, holds "
+        f"{sorted(unpacked.keys() - tracked.keys())} besides, differs in {differ}")
+    with tarfile.open(source_package["debian"]) as debian:
+        outside = [n for n in debian.getnames() if n.split("/")[0] != "debian"]
+    with tarfile.open(source_package["orig"]) as orig:
+        packaging = [n for n in orig.getnames() if n.split("/")[1:2] == ["debian"]]
+    # A Debian folder in the upstream tarball would make a package with no
+    # Debian changes of its own.
+    assert not outside and not packaging, (outside, packaging)
+
+
+def test_source_tarball_is_stamped_with_the_release(source_package, deb, deb_root):
+    # One time for every entry, the newest changelog entry's, which is what
+    # dpkg-buildpackage stamps the rest with: the same bytes every time.
+    changelog = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.Debian.gz").stdout
+    date = re.search(r"^ -- .*>  (.+)$", changelog, re.M).group(1)
+    release = int(parsedate_to_datetime(date).timestamp())
+    with tarfile.open(source_package["orig"]) as orig:
+        members = orig.getmembers()
+    top = f"skivora-{upstream(deb)}"
+    names = [m.name for m in members]
+    assert names[0] == top and all(n.startswith(top + "/") for n in names[1:]), names[:3]
+    assert names == sorted(names, key=lambda n: n.split("/")), "entries not in order"
+    assert {m.mtime for m in members} == {release}, {m.mtime for m in members}
+    assert {(m.uid, m.gid) for m in members} == {(0, 0)}
+    assert {m.mode for m in members if m.isfile()} <= {0o644, 0o755}
+    header = source_package["orig"].read_bytes()[:10]
+    # gzip keeps no name and no time of its own (no FNAME flag, MTIME 0).
+    assert header[3] & 0x08 == 0 and header[4:8] == b"\0\0\0\0", header.hex()
+
+
+def test_source_package_builds_the_same_deb_again(source_package, deb, tmp_path):
+    # As a packager who has only what is published: the .dsc and its
+    # tarballs, unpacked elsewhere, built with debhelper as debian/rules says.
+    for name in ("dsc", "orig", "debian"):
+        shutil.copy(source_package[name], tmp_path)
+    sh("dpkg-source", "-x", tmp_path / source_package["dsc"].name, tmp_path / "elsewhere")
+    jobs = os.environ.get("JOBS", "8")
+    done = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b", f"-j{jobs}"],
+                          cwd=tmp_path / "elsewhere", capture_output=True, text=True)
+    assert done.returncode == 0, f"dpkg-buildpackage: {done.stdout[-1500:]}{done.stderr[-1500:]}"
+    for built in (deb, source_package["dbgsym"]):
+        again = tmp_path / built.name
+        assert again.read_bytes() == built.read_bytes(), f"{built.name} differs when built again"
+
+
+def test_debian_folder_names_the_projects_addresses(repo):
+    # packaging/project.cmake holds them; debian/ must repeat them (a source
+    # package is read as it is), and repeat them right.
+    control = (repo / "debian/control").read_text()
+    copyright_file = (repo / "debian/copyright").read_text()
+    setting = {name: project_setting(repo, name) for name in (
+        "SKIVORA_HOMEPAGE", "SKIVORA_VCS_BROWSER", "SKIVORA_SOURCE", "SKIVORA_AUTHORS",
+        "SKIVORA_EMAIL", "SKIVORA_NAME")}
+    contact = f"{setting['SKIVORA_AUTHORS']} <{setting['SKIVORA_EMAIL']}>"
+    expected = [
+        (control, f"Homepage: {setting['SKIVORA_HOMEPAGE']}"),
+        (control, f"Vcs-Browser: {setting['SKIVORA_VCS_BROWSER']}"),
+        (control, f"Maintainer: {contact}"),
+        (copyright_file, f"Upstream-Name: {setting['SKIVORA_NAME']}"),
+        (copyright_file, f"Upstream-Contact: {contact}"),
+        (copyright_file, f"Source: {setting['SKIVORA_SOURCE']}"),
+    ]
+    missing = [line for text, line in expected if line not in text.splitlines()]
+    assert not missing, f"debian/ lacks {missing}"
+    watch = (repo / "debian/watch").read_text().splitlines()[-1]
+    assert watch.startswith(setting["SKIVORA_SOURCE"] + " "), watch
+    changelog = (repo / "debian/changelog").read_text()
+    assert changelog.startswith(f"skivora ({project_version(repo)}-1) "), changelog[:40]
+    assert f" -- {contact}  " in changelog, "debian/changelog's maintainer"
 
 
 # --- the .deb installed on this machine, then removed ------------------------
@@ -343,7 +524,7 @@ def test_installed_with_apt_get(installed):
 
 def test_installed_program_runs_and_ends_with_escape(installed, display, start, deb):
     version = sh("/usr/bin/skivora", "--version").stdout.splitlines()
-    assert version[0] == f"skivora {field(deb, 'Version')}", version
+    assert version[0] == f"skivora {upstream(deb)}", version
     assert any("GNU GPL version 2 or later" in line for line in version), version
     help_text = sh("/usr/bin/skivora", "--help").stdout
     assert "Report bugs to: https://example.org/skivora/issues/" in help_text, help_text
@@ -538,7 +719,11 @@ def test_one_commit_built_in_two_folders_gives_the_same_packages(repo, tmp_path)
         sh("git", "-C", clone, "checkout", "-q", commit)
         folder = build_packages(clone)
         built.append({p.name: p.read_bytes() for p in folder.iterdir()})
-    assert sorted(built[0]) == sorted(built[1]) and len(built[0]) == 2, [sorted(b) for b in built]
+    v, arch = project_version(repo), sh("dpkg", "--print-architecture").stdout.strip()
+    expected = {f"skivora_{v}.orig.tar.gz", f"skivora_{v}-1.dsc", f"skivora_{v}-1.debian.tar.xz",
+                f"skivora_{v}-1_{arch}.deb", f"skivora-dbgsym_{v}-1_{arch}.deb",
+                f"skivora-{v}-win64.zip"}
+    assert set(built[0]) == set(built[1]) == expected, [sorted(b) for b in built]
     differ = [name for name in built[0] if built[0][name] != built[1][name]]
     assert not differ, f"{differ} differ between the two builds of {commit[:12]}"
 
@@ -546,7 +731,22 @@ def test_one_commit_built_in_two_folders_gives_the_same_packages(repo, tmp_path)
 # --- setting up without root --------------------------------------------------
 
 
-def test_deps_without_root_or_sudo_says_what_to_install(repo, tmp_path):
+def build_depends(repo):
+    """{package: for the build's own tests only} of debian/control's Build-Depends."""
+    lines = [line for line in (repo / "debian/control").read_text().splitlines()
+             if not line.startswith("#")]
+    start = next(i for i, line in enumerate(lines) if line.startswith("Build-Depends:"))
+    text = lines[start].split(":", 1)[1]
+    for line in lines[start + 1:]:
+        if not line[:1].isspace():
+            break
+        text += line
+    return {re.split(r"[\s(\[<:]", item.strip())[0]: "<!nocheck>" in item
+            for item in text.split(",") if item.strip()}
+
+
+@pytest.mark.parametrize("kind", ["run", "package"])
+def test_deps_without_root_or_sudo_says_what_to_install(repo, tmp_path, kind):
     # A user who is not root, on a system with no sudo, and nothing installed.
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
@@ -556,9 +756,19 @@ def test_deps_without_root_or_sudo_says_what_to_install(repo, tmp_path):
     (bin_dir / "dpkg-query").write_text("#!/bin/bash\nexit 1\n")
     for fake in ("id", "dpkg-query"):
         (bin_dir / fake).chmod(0o755)
-    done = subprocess.run([str(bin_dir / "bash"), str(repo / "scripts/deps.sh"), "run"],
+    done = subprocess.run([str(bin_dir / "bash"), str(repo / "scripts/deps.sh"), kind],
                           capture_output=True, text=True, env={"PATH": str(bin_dir)})
     assert done.returncode != 0, "expected a failure without root or sudo"
     assert "sudo: command not found" not in done.stderr, done.stderr
     assert "libxcb1-dev" in done.stderr and "apt-get install" in done.stderr, done.stderr
     assert "as root" in done.stderr, done.stderr
+    # What the build needs is debian/control's list: all of it for the
+    # packages (debhelper, and the unit tests the package build runs), less
+    # those to build and run the program; build-essential, as Debian assumes.
+    listed = set(re.search(r"missing: (.*)", done.stderr).group(1).split())
+    wanted = {"debhelper" if name == "debhelper-compat" else name
+              for name, tests_only in build_depends(repo).items()
+              if kind == "package" or not (tests_only or name == "debhelper-compat")}
+    assert wanted | {"build-essential"} <= listed, sorted(wanted - listed)
+    if kind == "run":
+        assert listed == wanted | {"build-essential"}, sorted(listed - wanted)
