@@ -72,7 +72,7 @@ windows() {
 }
 
 packages() {
-  echo "== release packages (.deb installed and removed on this machine, zip under Wine, both built twice)"
+  echo "== release packages (source package and .deb, installed and removed in a root of their own; zip under Wine; all built twice)"
   bash scripts/package.sh deb zip
   /usr/bin/python3 -m pytest tests/desktop/test_packages.py \
     --deb build/packages/skivora_*.deb --zip build/packages/skivora-*-win64.zip

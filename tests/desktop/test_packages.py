@@ -3,9 +3,10 @@
 The Debian source package: the upstream tarball the GPL offer names and the
 debian/ folder, together exactly the tracked files; lintian; the .deb it
 builds again, byte for byte. The .deb: what it holds and declares, its debug
-symbols, lintian, AppStream; then installed with apt-get on this machine,
-started from /usr/bin on Xvfb with openbox, ended with Esc, and removed again
-(root, or sudo). The zip: unpacked, what it holds, the .exe's imports,
+symbols, lintian, AppStream; then installed with apt-get in a root of its own
+over this machine's (never into the machine's: root, or sudo), started from
+/usr/bin and from its desktop actions on Xvfb with openbox, ended with Esc,
+and removed again. The zip: unpacked, what it holds, the .exe's imports,
 resources and manifest, then started from the unpacked folder under Wine and
 ended with Esc. All of them: built twice from this commit in two fresh
 folders, byte for byte the same.
@@ -14,14 +15,13 @@ Without --deb / --zip, scripts/package.sh builds them first; the source
 package and the debug symbols are the ones beside the .deb.
 """
 
-import gzip
-import tarfile
-
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
+import tarfile
 import xml.etree.ElementTree as ET
 import zipfile
 from email.utils import parsedate_to_datetime
@@ -30,7 +30,8 @@ from pathlib import Path
 import pefile
 import pytest
 
-from .linux import LinuxLauncher
+from .private_root import PrivateRoot
+from .program import CLIENT_SIZE, Launcher
 from .wine import WineLauncher
 
 pytestmark = pytest.mark.package
@@ -76,14 +77,6 @@ SUPPORTED_OS = {
 def sh(*command, check=True, **kwargs):
     return subprocess.run([str(c) for c in command], capture_output=True, text=True,
                           check=check, **kwargs)
-
-
-def as_root(*command):
-    """The command as root: directly, or through sudo."""
-    prefix = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    return subprocess.run(prefix + [str(c) for c in command], capture_output=True, text=True,
-                          env=env, timeout=600)
 
 
 def build_packages(repo, kinds=("deb", "zip")):
@@ -498,50 +491,123 @@ def test_debian_folder_names_the_projects_addresses(repo):
     assert f" -- {contact}  " in changelog, "debian/changelog's maintainer"
 
 
-# --- the .deb installed on this machine, then removed ------------------------
+# --- the .deb installed in a root of its own, then removed ----------------------
+# Never on this machine itself: a Skivora installed here stays as it is.
+
+
+class InRoot(Launcher):
+    """A program started in a private root, on the machine's displays."""
+
+    def __init__(self, root, *command):
+        self.root, self.base = root, command
+
+    def command(self, args):
+        return self.root.command([*self.base, *args])
+
+
+def status_in(root):
+    return root.run("dpkg-query", "-W", "-f=${Version} ${Status}", "skivora").stdout
+
+
+def install(root, deb):
+    """What the tests below do: apt-get install from a state without the
+    package, so that what runs is this package's program."""
+    if status_in(root).endswith("ok installed"):
+        root.run("apt-get", "remove", "-y", "skivora")
+    return root.run("apt-get", "install", "-y", deb)
+
+
+def remove(root):
+    return root.run("apt-get", "remove", "-y", "skivora")
+
+
+def left_in(root, paths):
+    found = root.run("sh", "-c", 'for p; do [ ! -e "$p" ] || echo "$p"; done', "sh", *paths)
+    return found.stdout.split()
 
 
 @pytest.fixture(scope="module")
-def installed(deb):
-    """The package installed from a clean state, so that what runs is this
-    package's program; removed afterwards whatever the tests found."""
-    if sh("dpkg-query", "-W", "-f=${Status}", "skivora", check=False).stdout.endswith(
-            "ok installed"):
-        as_root("apt-get", "remove", "-y", "-o", "DPkg::Lock::Timeout=300", "skivora")
-    done = as_root("apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=300", deb)
-    result = {"install": done, "contents": deb_contents(deb)}
-    yield result
-    if "remove" not in result:
-        as_root("apt-get", "remove", "-y", "-o", "DPkg::Lock::Timeout=300", "skivora")
+def installed(deb, tmp_path_factory):
+    """The package installed in a root of its own over this machine's, and
+    gone with it afterwards, whatever the tests found."""
+    with PrivateRoot(tmp_path_factory.mktemp("root")) as root:
+        yield {"root": root, "install": install(root, deb), "contents": deb_contents(deb)}
 
 
 def test_installed_with_apt_get(installed):
     done = installed["install"]
     assert done.returncode == 0, f"apt-get install: {done.stdout[-800:]}{done.stderr[-800:]}"
-    owner = sh("dpkg", "-S", "/usr/bin/skivora", check=False).stdout
+    owner = installed["root"].run("dpkg", "-S", "/usr/bin/skivora").stdout
     assert owner.startswith("skivora:"), f"/usr/bin/skivora belongs to {owner!r}"
 
 
 def test_installed_program_runs_and_ends_with_escape(installed, display, start, deb):
-    version = sh("/usr/bin/skivora", "--version").stdout.splitlines()
+    root = installed["root"]
+    version = root.run("/usr/bin/skivora", "--version").stdout.splitlines()
     assert version[0] == f"skivora {upstream(deb)}", version
     assert any("GNU GPL version 2 or later" in line for line in version), version
-    help_text = sh("/usr/bin/skivora", "--help").stdout
+    help_text = root.run("/usr/bin/skivora", "--help").stdout
     assert "Report bugs to: https://example.org/skivora/issues/" in help_text, help_text
-    program = start(LinuxLauncher("/usr/bin/skivora"), display, timeout=15)
+    program = start(InRoot(root, "/usr/bin/skivora"), display, timeout=15)
     program.expect_idle("the installed program's window")
     program.key("Escape")
     program.expect_exit(0, "the installed program on Esc", timeout=10)
 
 
+@pytest.mark.parametrize("action, scale", [("scale2", 2), ("scale3", 3)])
+def test_installed_desktop_actions_start_it_at_their_scale(installed, make_display, start,
+                                                           deb_root, action, scale):
+    # As a launcher runs an action: its Exec line, the command found on PATH.
+    exec_line, _ = desktop_actions(
+        deb_root / "usr/share/applications/org.example.skivora.desktop")[action]
+    display = make_display(wm="openbox", size=(1600, 1200))
+    program = start(InRoot(installed["root"], *shlex.split(exec_line)), display, timeout=15)
+    _, _, w, h = program.client_geometry()
+    assert (w, h) == (CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale), (
+        f"{exec_line}: the client area is {w}x{h}")
+    program.key("Escape")
+    program.expect_exit(0, f"{exec_line} on Esc", timeout=10)
+
+
 def test_removed_with_apt_get_leaving_nothing(installed):
-    done = as_root("apt-get", "remove", "-y", "-o", "DPkg::Lock::Timeout=300", "skivora")
-    installed["remove"] = done
+    root = installed["root"]
+    done = remove(root)
     assert done.returncode == 0, f"apt-get remove: {done.stdout[-800:]}{done.stderr[-800:]}"
-    left = [p for p in installed["contents"] if Path(p).is_file()]
-    assert not left and not Path("/usr/bin/skivora").exists(), f"left after removal: {left}"
-    status = sh("dpkg-query", "-W", "-f=${Status}", "skivora", check=False).stdout
+    files = [p for p in installed["contents"] if not p.endswith("/")]
+    left = left_in(root, files)
+    assert not left, f"left after removal: {left}"
+    status = status_in(root)
     assert not status.endswith("ok installed"), f"dpkg still lists it: {status}"
+
+
+def test_a_skivora_installed_on_the_machine_stays_after_the_package_tests(deb, tmp_path):
+    # The machine, played by a root of its own, has another Skivora
+    # installed; the package tests' root, made over it as the fixture above
+    # is made over this machine, installs and removes this one.
+    stub = tmp_path / "stub"
+    (stub / "DEBIAN").mkdir(parents=True)
+    (stub / "usr/bin").mkdir(parents=True)
+    (stub / "DEBIAN/control").write_text(
+        "Package: skivora\nVersion: 0.0.1-1\nArchitecture: all\n"
+        "Maintainer: A user <user@example.org>\nDescription: a Skivora already installed\n")
+    program = "#!/bin/sh\necho the Skivora already installed\n"
+    (stub / "usr/bin/skivora").write_text(program)
+    (stub / "usr/bin/skivora").chmod(0o755)
+    sh("dpkg-deb", "--root-owner-group", "-b", stub, tmp_path / "stub.deb")
+    with PrivateRoot(tmp_path / "machine") as machine:
+        done = machine.run("dpkg", "-i", tmp_path / "stub.deb")
+        assert done.returncode == 0, done.stderr
+        before = status_in(machine)
+        with PrivateRoot(tmp_path / "tests", over=machine) as tests:
+            assert status_in(tests) == before, "the tests' root does not see the machine's"
+            assert install(tests, deb).returncode == 0
+            assert status_in(tests) == f"{field(deb, 'Version')} install ok installed"
+            assert remove(tests).returncode == 0
+        assert status_in(machine) == before == "0.0.1-1 install ok installed", before
+        assert machine.run("cat", "/usr/bin/skivora").stdout == program
+        others = left_in(machine, [p for p in deb_contents(deb)
+                                   if p.startswith("/usr/share/") and not p.endswith("/")])
+        assert not others, f"the package's files on the machine: {others}"
 
 
 # --- the zip: what it holds ---------------------------------------------------
