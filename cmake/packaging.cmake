@@ -26,6 +26,8 @@ endif()
 if(EMSCRIPTEN)
   set(site ${PROJECT_BINARY_DIR}/site)
   configure_file(${skivora_packaging}/README-web.in ${skivora_generated}/README @ONLY)
+  # Which source tarball the GPL's offer is, beside the licence texts.
+  configure_file(${skivora_packaging}/SOURCE-web.in ${skivora_generated}/SOURCE @ONLY)
   # The page's own files, as platform/web lists them.
   file(STRINGS ${PROJECT_BINARY_DIR}/page-files.txt page_names)
   list(TRANSFORM page_names PREPEND ${PROJECT_BINARY_DIR}/ OUTPUT_VARIABLE page_files)
@@ -41,7 +43,8 @@ if(EMSCRIPTEN)
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${skivora_generated}/README
             ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/LICENSE
             ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md ${site}
-    COMMAND ${CMAKE_COMMAND} -E copy ${licence_files} ${site}/licences
+    COMMAND ${CMAKE_COMMAND} -E copy ${licence_files} ${skivora_generated}/SOURCE
+            ${site}/licences
     COMMAND ${CMAKE_COMMAND} -E copy ${emscripten_copyright} ${site}/licences/emscripten-copyright
     COMMENT "Putting the page's files in ${site}"
     VERBATIM)
