@@ -4,11 +4,13 @@
 # being debian/changelog's without its Debian revision.
 # usage: scripts/orig-tarball.sh FOLDER
 #
-# The files are git's (tracked files as they are in the work tree, so that a
-# change not yet committed is packaged too), but for debian/: the Debian
-# source package adds that beside the tarball. Every time in the tarball is
-# SOURCE_DATE_EPOCH, else debian/changelog's date, so one source gives the
-# same bytes wherever it is packed.
+# The files are git's: the tracked files as they are in the work tree, so
+# that a change not yet committed is packaged too. debian/ is among them: the
+# project makes its own Debian packages, and the tarball alone is then the
+# whole source of every package, with the scripts that build and install
+# what they need (scripts/deps.sh reads debian/control). Every time in the
+# tarball is SOURCE_DATE_EPOCH, else debian/changelog's date, so one source
+# gives the same bytes wherever it is packed.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 FOLDER" >&2; exit 2; }
 out=$(cd "$1" && pwd)
@@ -35,7 +37,7 @@ tree=$(GIT_AUTHOR_NAME=package GIT_AUTHOR_EMAIL=package@localhost \
 name=$source-$upstream
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-git archive --format=tar --prefix="$name/" "$tree" -- . ':(exclude)debian' | tar -x -C "$work"
+git archive --format=tar --prefix="$name/" "$tree" | tar -x -C "$work"
 # Sorted, owned by root, git's modes (644, 755), one time, gzip without a
 # name or time of its own.
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \

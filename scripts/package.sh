@@ -57,20 +57,16 @@ for kind in "${kinds[@]}"; do
       ;;
     deb)
       # As a packager builds it: the source package from the upstream
-      # tarball unpacked and the debian/ folder (what git tracks of it), and
-      # the binary packages from that, in a folder of their own.
+      # tarball unpacked (its debian/ folder included), and the binary
+      # packages from that, in a folder of their own.
       echo "== Debian source package, and the .deb built from it"
       dir=build/package-deb
       rm -rf "$dir"
       mkdir -p "$dir"
       orig=$(bash scripts/orig-tarball.sh "$dir")
       tar -xzf "$orig" -C "$dir"
-      read -r _ version _ <debian/changelog
-      version=${version#(}
-      version=${version%)}
-      tree=$dir/skivora-${version%-*}
-      git ls-files -z debian | xargs -0 cp --parents -t "$tree"
-      (cd "$tree" && dpkg-buildpackage -us -uc -j"$jobs")
+      upstream=${orig##*/skivora_}
+      (cd "$dir/skivora-${upstream%.orig.tar.gz}" && dpkg-buildpackage -us -uc -j"$jobs")
       rm -f "$out"/skivora_*.orig.tar.* "$out"/skivora_*.dsc "$out"/skivora_*.debian.tar.* \
         "$out"/skivora_*.deb "$out"/skivora-dbgsym_*.deb
       cp "$orig" "$dir"/skivora_*.dsc "$dir"/skivora_*.debian.tar.* "$dir"/skivora_*.deb \

@@ -1,8 +1,8 @@
 """The release packages as a packager and a user meet them.
 
-The Debian source package: the upstream tarball the GPL offer names and the
-debian/ folder, together exactly the tracked files; lintian; the .deb it
-builds again, byte for byte. The .deb: what it holds and declares, its debug
+The Debian source package: the upstream tarball the GPL offer names, which
+alone is exactly the tracked files (debian/ included), and the debian/
+folder; lintian; the .deb the tarball alone builds again, byte for byte. The .deb: what it holds and declares, its debug
 symbols, lintian, AppStream; then installed with apt-get in a root of its own
 over this machine's (never into the machine's: root, or sudo), started from
 /usr/bin and from its desktop actions on Xvfb with openbox, ended with Esc,
@@ -421,13 +421,14 @@ def test_source_package_is_the_tracked_files(source_package, repo, tmp_path):
     assert unpacked.keys() == tracked.keys() and not differ, (
         f"the source package lacks {sorted(tracked.keys() - unpacked.keys())}, holds "
         f"{sorted(unpacked.keys() - tracked.keys())} besides, differs in {differ}")
+    # The upstream tarball alone is all of it too, debian/ included: the
+    # whole source of every package, the web page's as well.
+    with tarfile.open(source_package["orig"]) as orig:
+        in_orig = {m.name.split("/", 1)[1] for m in orig.getmembers() if m.isfile()}
     with tarfile.open(source_package["debian"]) as debian:
         outside = [n for n in debian.getnames() if n.split("/")[0] != "debian"]
-    with tarfile.open(source_package["orig"]) as orig:
-        packaging = [n for n in orig.getnames() if n.split("/")[1:2] == ["debian"]]
-    # A Debian folder in the upstream tarball would make a package with no
-    # Debian changes of its own.
-    assert not outside and not packaging, (outside, packaging)
+    assert in_orig == tracked.keys() and not outside, (
+        sorted(in_orig ^ tracked.keys()), outside)
 
 
 def test_source_tarball_is_stamped_with_the_release(source_package, deb, deb_root):
@@ -450,15 +451,16 @@ def test_source_tarball_is_stamped_with_the_release(source_package, deb, deb_roo
     assert header[3] & 0x08 == 0 and header[4:8] == b"\0\0\0\0", header.hex()
 
 
-def test_source_package_builds_the_same_deb_again(source_package, deb, tmp_path):
-    # As a packager who has only what is published: the .dsc and its
-    # tarballs, unpacked elsewhere, built with debhelper as debian/rules says.
-    for name in ("dsc", "orig", "debian"):
-        shutil.copy(source_package[name], tmp_path)
-    sh("dpkg-source", "-x", tmp_path / source_package["dsc"].name, tmp_path / "elsewhere")
+def test_source_tarball_builds_the_same_deb_again(source_package, deb, tmp_path):
+    # As whoever has only the tarball the notices name: unpacked elsewhere,
+    # built with debhelper as its debian/rules says.
+    shutil.copy(source_package["orig"], tmp_path)
+    with tarfile.open(source_package["orig"]) as orig:
+        orig.extractall(tmp_path)
     jobs = os.environ.get("JOBS", "8")
     done = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b", f"-j{jobs}"],
-                          cwd=tmp_path / "elsewhere", capture_output=True, text=True)
+                          cwd=tmp_path / f"skivora-{upstream(deb)}", capture_output=True,
+                          text=True)
     assert done.returncode == 0, f"dpkg-buildpackage: {done.stdout[-1500:]}{done.stderr[-1500:]}"
     for built in (deb, source_package["dbgsym"]):
         again = tmp_path / built.name
