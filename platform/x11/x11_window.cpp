@@ -276,6 +276,7 @@ void RetryMap() {
 void DestroyWindow() {
   if (x.window == 0) return;
   if (x.grabbed) xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
+  DestroyMenu();
   ReleaseImage();
   xcb_free_gc(x.connection, x.gc);
   xcb_destroy_window(x.connection, x.window);
