@@ -1,8 +1,11 @@
-"""The window menu on X11 with no window manager, where no one else shows
-one: the program shows the port's menu as a popup of its own at the
-window's top-left, drawn as the page draws it, and the menu's loop handles
-the keys and the pointer as Windows handles them (tests/win32_orders.h has
-the messages, measured under Wine)."""
+"""The window menu where no one else shows one, on X11 with no window
+manager and on a Wayland compositor (sway, with its decorations and with
+ours): the program shows the port's menu as a popup of its own at the
+client area's top-left, drawn as the page draws it, and the menu's loop
+handles the keys and the pointer as Windows handles them
+(tests/win32_orders.h has the messages, measured under Wine). Move is a
+keyboard move on X11; Wayland lets no client move its window, and keeps
+it greyed."""
 
 import time
 
@@ -53,13 +56,42 @@ def drag_off(shot):
     return pixels.read_text(shot.rows(), 8) == "Drag:OFF"
 
 
+def on_x11(linux, make_display, make_sway, wayland, start):
+    return start(linux, make_display(wm=None))
+
+
+def on_sway(linux, make_display, make_sway, wayland, start):
+    return start(wayland, make_sway())
+
+
+def on_sway_with_our_frame(linux, make_display, make_sway, wayland, start):
+    return start(wayland, make_sway(csd=True))
+
+
+HOSTS = {"x11-no-wm": on_x11, "sway": on_sway, "sway-our-frame": on_sway_with_our_frame}
+
+
+def started(launch, request):
+    program = launch(*(request.getfixturevalue(n)
+                       for n in ("linux", "make_display", "make_sway", "wayland", "start")))
+    # Away from the popup, once a frame is on screen.
+    program.expect_idle("the first frames")
+    program.move(200, 250)
+    return program
+
+
+@pytest.fixture(params=list(HOSTS))
+def program(request):
+    p = started(HOSTS[request.param], request)
+    yield p
+    p.kill()
+
+
 @pytest.fixture
-def program(linux, make_display, start):
-    started = start(linux, make_display(wm=None))
-    # Away from the popup.
-    started.move(200, 250)
-    yield started
-    started.kill()
+def x11_program(request):
+    p = started(on_x11, request)
+    yield p
+    p.kill()
 
 
 def alt_space(program):
@@ -141,7 +173,8 @@ def test_a_right_click_keeps_the_menu_and_a_press_beside_the_window_closes_it(pr
     program.expect_exit(0, "Esc after the menu closed")
 
 
-def test_move_moves_the_window_by_keys_and_esc_puts_it_back(program):
+def test_move_moves_the_window_by_keys_and_esc_puts_it_back(x11_program):
+    program = x11_program
     x0, y0, _, _ = program.client_geometry()
     alt_space(program)
     program.key("m")
@@ -158,7 +191,8 @@ def test_move_moves_the_window_by_keys_and_esc_puts_it_back(program):
     program.expect_exit(0, "Esc after the move")
 
 
-def test_move_then_enter_keeps_the_window_where_it_went(program):
+def test_move_then_enter_keeps_the_window_where_it_went(x11_program):
+    program = x11_program
     x0, y0, _, _ = program.client_geometry()
     alt_space(program)
     program.key("Down")
