@@ -293,18 +293,7 @@ Point CursorPos() {
 
 Point ClientOrigin() {
   if (x.window == 0) return {};
-  if (!x.origin_known) {
-    const xcb_translate_coordinates_cookie_t cookie =
-        xcb_translate_coordinates(x.connection, x.window, x.screen->root, 0, 0);
-    auto* reply = static_cast<xcb_translate_coordinates_reply_t*>(WaitReply(cookie.sequence));
-    x.maybe_readable = true;
-    if (reply != nullptr) {
-      x.origin = {reply->dst_x, reply->dst_y};
-      x.origin_known = true;
-    }
-    std::free(reply);
-  }
-  return x.origin;
+  return x.origin_known ? x.origin : AskOrigin();
 }
 
 void GrabPointer(bool grab) {

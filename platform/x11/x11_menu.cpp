@@ -83,25 +83,12 @@ void Grab() {
   std::free(WaitReply(cookie.sequence));
 }
 
-// Where the window is on the root now (a keyboard move may have moved it).
-Point WindowOrigin() {
-  const xcb_translate_coordinates_cookie_t cookie =
-      xcb_translate_coordinates(x.connection, x.window, x.screen->root, 0, 0);
-  auto* reply = static_cast<xcb_translate_coordinates_reply_t*>(WaitReply(cookie.sequence));
-  x.maybe_readable = true;
-  if (reply != nullptr) {
-    x.origin = {reply->dst_x, reply->dst_y};
-    x.origin_known = true;
-  }
-  std::free(reply);
-  return x.origin;
-}
-
 void Open() {
   Popup& p = ThePopup();
   const int width = p.layout.width * x.scale;
   const int height = p.layout.height * x.scale;
-  const Point origin = WindowOrigin();
+  // A keyboard move may have moved the window since it was last asked.
+  const Point origin = AskOrigin();
   p.at = {std::clamp(origin.x, 0, std::max(0, x.screen->width_in_pixels - width)),
           std::clamp(origin.y, 0, std::max(0, x.screen->height_in_pixels - height))};
   if (p.window == 0) {

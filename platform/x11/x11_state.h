@@ -127,6 +127,8 @@ bool CreateWindow(std::string_view title, int client_width, int client_height);
 void MapWindow();
 void RetryMap();
 void DestroyWindow();
+// The client area's top-left on the root, asked of the server now.
+host::Point AskOrigin();
 
 // --- x11_present.cpp: pixels in the window's own format ----------------------
 
