@@ -32,6 +32,11 @@
 //      repeat_info as KeyDown with `repeat`; Alt and AltGr (Ctrl+Alt) from the
 //      xkb state (key_repeat.h). xdg_toplevel.close is Kind::Close. The
 //      pointer over the window is the arrow of XCURSOR_THEME / XCURSOR_SIZE.
+//  [x] The window menu the port runs (wayland_menu.cpp): an xdg_popup at the
+//      client area's top-left, drawn as the page draws its menu, grabbing
+//      the seat with the press that opened it; a release on an item chooses
+//      it, the compositor's popup_done (a press beside our surfaces) closes
+//      the menu, presses on the window are the window's.
 //  [x] A broken connection ends the process with exit 1 and one line.
 //  [x] HiDPI (window_geometry.h): a whole-number buffer scale from the output
 //      the window is on (the largest of them), SKIVORA_SCALE in place of it,
@@ -53,6 +58,10 @@
 //      protocol is not used (sway 1.7 has none).
 //  [ ] CaptureLost (Wayland tells no client when another takes the pointer
 //      other than by wl_pointer.leave after the button is up).
+//  [ ] Moving the window from the program: Wayland lets a client start only
+//      an interactive move with a pointer press, so the window menu's Move
+//      stays greyed. The popup lights no item under the pointer (the page's
+//      does not either).
 //  [ ] Mouse wheel, touch, tablets, text input, the window icon (Wayland has
 //      no protocol for it: shells take the icon from the desktop file).
 #include "platform/wayland/wayland_host.h"
@@ -123,6 +132,7 @@ constexpr host::Host kHost = {
     .present = Present,
     .pause = Pause,
     .milliseconds = desktop::Milliseconds,
+    .show_window_menu = ShowWindowMenu,
 };
 
 }  // namespace port::wayland

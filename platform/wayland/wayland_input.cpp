@@ -72,14 +72,21 @@ void ShowArrow(wl_pointer* pointer, std::uint32_t serial) {
                         static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
-void PointerEnter(void* /*unused*/, wl_pointer* pointer, std::uint32_t serial,
-                  wl_surface* /*unused*/, wl_fixed_t x, wl_fixed_t y) {
+void PointerEnter(void* /*unused*/, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
+                  wl_fixed_t x, wl_fixed_t y) {
   ShowArrow(pointer, serial);
+  w.pointer_surface = surface;
+  if (IsMenuSurface(surface)) {
+    MenuPointerAt(WindowPixel(x, y));
+    return;
+  }
   w.last_client = ToClientPoint(WindowPixel(x, y));
 }
 
 void PointerLeave(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/,
-                  wl_surface* /*unused*/) {
+                  wl_surface* surface) {
+  if (w.pointer_surface == surface) w.pointer_surface = nullptr;
+  if (IsMenuSurface(surface)) return;
   // The held buttons' grab is over, or never was.
   w.buttons_held = 0;
   w.press_in_client = false;
@@ -88,6 +95,10 @@ void PointerLeave(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unus
 
 void PointerMotion(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/, wl_fixed_t x,
                    wl_fixed_t y) {
+  if (IsMenuSurface(w.pointer_surface)) {
+    MenuPointerAt(WindowPixel(x, y));
+    return;
+  }
   const host::Point window = WindowPixel(x, y);
   const host::Point client = ToClientPoint(window);
   w.last_client = client;
@@ -124,6 +135,11 @@ void PointerButton(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t seria
   host::Button button{};
   if (!ToButton(code, button)) return;
   const bool down = button_state == WL_POINTER_BUTTON_STATE_PRESSED;
+  if (down) w.last_input_serial = serial;
+  if (IsMenuSurface(w.pointer_surface)) {
+    MenuButton(button == host::Button::Left, down);
+    return;
+  }
   const unsigned bit = 1u << static_cast<unsigned>(button);
   const host::Point client = w.last_client;
   const host::Point window{client.x + w.layout.client.left, client.y + w.layout.client.top};
@@ -225,9 +241,10 @@ bool KeyEvent(unsigned evdev_code, bool down, bool repeat, host::Event& e) {
   return true;
 }
 
-void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
+void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t serial,
                  std::uint32_t /*unused*/, std::uint32_t key, std::uint32_t key_state) {
   const bool down = key_state == WL_KEYBOARD_KEY_STATE_PRESSED;
+  if (down) w.last_input_serial = serial;
   host::Event e;
   if (KeyEvent(key, down, false, e)) Push(e);
   if (down) {

@@ -96,6 +96,8 @@ struct State {
   bool close_pressed = false;
   std::uint32_t last_press_serial = 0;
   bool grabbed = false;
+  wl_surface* pointer_surface = nullptr;  // ours the pointer is over, or null
+  std::uint32_t last_input_serial = 0;    // of the last key or button press
 
   // Keyboard.
   xkb_context* xkb = nullptr;
@@ -147,6 +149,15 @@ void DropKeymap();
 void Push(const host::Event& e);
 // Repeats due by now, queued.
 void GenerateRepeats();
+
+// --- wayland_menu.cpp: the window menu's popup -------------------------------
+
+void ShowWindowMenu(const host::WindowMenuView& view);
+bool IsMenuSurface(const wl_surface* surface);
+// The pointer on the popup, at a point of it in program pixels.
+void MenuPointerAt(host::Point popup_pixel);
+void MenuButton(bool left, bool down);
+void DestroyMenu();
 
 // --- wayland_frame.cpp: our classic frame under the pointer ------------------
 

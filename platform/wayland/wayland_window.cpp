@@ -145,6 +145,7 @@ void MapWindow() {
 
 void DiscardWindow() {
   if (w.surface == nullptr) return;
+  DestroyMenu();
   DestroyBuffers();
   if (w.decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(w.decoration);
   xdg_toplevel_destroy(w.toplevel);

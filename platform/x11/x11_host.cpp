@@ -50,12 +50,23 @@
 //      lets the window fit on the screen.
 //  [x] The pause is one poll of the connection: events are read only when
 //      the server sent some. Only the events used are selected.
+//  [x] The window menu the port runs (x11_menu.cpp), where no window manager
+//      runs (none owns WM_S0 or names itself in _NET_SUPPORTING_WM_CHECK):
+//      an override-redirect popup at the window's top-left, drawn as the
+//      page draws its menu, holding the pointer grab; a release on an item
+//      chooses it, a left press beside our windows closes the menu, other
+//      presses and releases are the window's (the port's loop decides).
+//      Move places the window itself, or asks a window manager for its
+//      keyboard move (_NET_WM_MOVERESIZE).
 //  [x] A lost connection ends the process at once with one line and exit 1.
 //      SIGINT and SIGTERM keep their default action.
 // Not implemented:
 //  [ ] More than one window, resizing, maximising, fractional scaling.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
 //  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
+//  [ ] The popup lights no item under the pointer (the page's does not
+//      either); with a window manager the port's menu loop still runs when
+//      that manager leaves Alt+Space to us, with nothing drawn.
 #include "platform/x11/x11_host.h"
 
 #include <poll.h>
@@ -152,6 +163,7 @@ void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
 
 // One event; a motion is held back in `motion` while newer ones follow it.
 void Handle(const xcb_generic_event_t& event, EventSink sink) {
+  if (MenuEvent(event, sink)) return;
   const std::uint8_t type = event.response_type & 0x7F;
   switch (type) {
     case XCB_BUTTON_PRESS:
@@ -281,18 +293,7 @@ Point CursorPos() {
 
 Point ClientOrigin() {
   if (x.window == 0) return {};
-  if (!x.origin_known) {
-    const xcb_translate_coordinates_cookie_t cookie =
-        xcb_translate_coordinates(x.connection, x.window, x.screen->root, 0, 0);
-    auto* reply = static_cast<xcb_translate_coordinates_reply_t*>(WaitReply(cookie.sequence));
-    x.maybe_readable = true;
-    if (reply != nullptr) {
-      x.origin = {reply->dst_x, reply->dst_y};
-      x.origin_known = true;
-    }
-    std::free(reply);
-  }
-  return x.origin;
+  return x.origin_known ? x.origin : AskOrigin();
 }
 
 void GrabPointer(bool grab) {
@@ -347,6 +348,9 @@ constexpr host::Host kHost = {
     .present = Present,
     .pause = Pause,
     .milliseconds = desktop::Milliseconds,
+    .show_window_menu = ShowWindowMenu,
+    .move_window = MoveWindow,
+    .system_move = SystemMove,
 };
 
 }  // namespace port::x11

@@ -520,6 +520,33 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   }
 }
 
+void PutPicture(xcb_window_t window, const Surface& picture, int scale) {
+  const std::size_t bytes = x.format.bits_per_pixel / 8;
+  const unsigned pad = x.format.scanline_pad;
+  const int width = picture.width() * scale;
+  const std::size_t line =
+      ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
+  constexpr std::size_t kHeader = 24;
+  const int rows_per = static_cast<int>(std::max<std::size_t>(
+      1, std::min<std::size_t>((x.max_request_bytes - kHeader) / line, 65535)));
+  std::vector<std::uint8_t> packed;
+  const int height = picture.height() * scale;
+  for (int top = 0; top < height; top += rows_per) {
+    const int rows = std::min(rows_per, height - top);
+    packed.assign(line * static_cast<std::size_t>(rows), 0);
+    for (int k = 0; k < rows; ++k) {
+      const std::span<const std::uint32_t> row = picture.row((top + k) / scale);
+      std::uint8_t* out = packed.data() + static_cast<std::size_t>(k) * line;
+      for (int col = 0; col < width; ++col, out += bytes)
+        Store(out, Pixel(row[static_cast<std::size_t>(col / scale)]));
+    }
+    xcb_put_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x.gc,
+                  static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), 0,
+                  static_cast<std::int16_t>(top), 0, x.depth,
+                  static_cast<std::uint32_t>(packed.size()), packed.data());
+  }
+}
+
 void ReleaseImage() {
   if (x.flight_pending) {
     std::free(WaitReply(x.in_flight));

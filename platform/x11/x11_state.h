@@ -127,6 +127,8 @@ bool CreateWindow(std::string_view title, int client_width, int client_height);
 void MapWindow();
 void RetryMap();
 void DestroyWindow();
+// The client area's top-left on the root, asked of the server now.
+host::Point AskOrigin();
 
 // --- x11_present.cpp: pixels in the window's own format ----------------------
 
@@ -137,6 +139,22 @@ bool ChooseVisual(std::string& why);
 std::uint32_t Pixel(std::uint32_t xrgb);
 void Present(const Surface& surface, std::span<const Rect> changed);
 void ReleaseImage();
+
+// A small picture of ours (the window menu's popup) onto `window`, whole, at
+// the scale, in requests.
+void PutPicture(xcb_window_t window, const Surface& picture, int scale);
+
+// --- x11_menu.cpp: the window menu's popup, the window's moves ---------------
+
+// Shows the popup where no window manager runs, redraws or closes it.
+void ShowWindowMenu(const host::WindowMenuView& view);
+// Handles an event of the popup's; false for any other.
+bool MenuEvent(const xcb_generic_event_t& event, host::EventSink sink);
+void DestroyMenu();
+// Puts the client area's top-left at a root point.
+void MoveWindow(host::Point client_origin);
+// Asks a window manager for its keyboard move; false where none runs.
+bool SystemMove();
 
 // --- x11_keyboard.cpp: the keymap and key events -----------------------------
 

@@ -269,6 +269,19 @@ void MapWindow() {
   while (!Shown() && desktop::Milliseconds() - began < kMapWaitMs) usleep(10'000);
 }
 
+host::Point AskOrigin() {
+  const xcb_translate_coordinates_cookie_t cookie =
+      xcb_translate_coordinates(x.connection, x.window, x.screen->root, 0, 0);
+  auto* reply = static_cast<xcb_translate_coordinates_reply_t*>(WaitReply(cookie.sequence));
+  x.maybe_readable = true;
+  if (reply != nullptr) {
+    x.origin = {reply->dst_x, reply->dst_y};
+    x.origin_known = true;
+  }
+  std::free(reply);
+  return x.origin;
+}
+
 void RetryMap() {
   if (x.map_pending && desktop::Milliseconds() - x.map_asked_at >= kMapRetryMs) Shown();
 }
@@ -276,6 +289,7 @@ void RetryMap() {
 void DestroyWindow() {
   if (x.window == 0) return;
   if (x.grabbed) xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
+  DestroyMenu();
   ReleaseImage();
   xcb_free_gc(x.connection, x.gc);
   xcb_destroy_window(x.connection, x.window);

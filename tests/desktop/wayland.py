@@ -484,8 +484,9 @@ class WaylandProgram(Program):
 
 
 # Evdev codes of the keys the tests press.
-KEYS = {"Escape": 1, "x": 45, "q": 16, "Return": 28, "F1": 59, "F4": 62, "F9": 67, "F12": 88,
-        "Shift_L": 42, "Control_L": 29, "Alt_L": 56, "ISO_Level3_Shift": 100, "Caps_Lock": 58}
+KEYS = {"Escape": 1, "x": 45, "q": 16, "c": 46, "m": 50, "space": 57, "Return": 28, "F1": 59,
+        "F4": 62, "F9": 67, "F12": 88, "Down": 108, "Right": 106, "Shift_L": 42, "Control_L": 29,
+        "Alt_L": 56, "ISO_Level3_Shift": 100, "Caps_Lock": 58}
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
 
 
