@@ -80,8 +80,8 @@ def test_drag_draws_the_line_and_status_until_the_release(request, program, repo
             f"{what}: expected the line to change colour between frames; seen one colour over "
             f"{len(colours)} whole frames: {colours}")
     program.release()
+    program.expect_idle(f"{what}: released at {at}: the idle picture again", reference=idle)
     program.move(100, 200)
-    program.expect_idle(f"{what}: released at {at}, then moved: the idle picture again",
-                        reference=idle)
+    program.expect_idle(f"{what}: released at {at}, then moved: no line", reference=idle)
     assert program.running(), (
         f"{what}: expected it to keep running after the drag; it {program.state()}")
