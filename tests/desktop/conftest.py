@@ -220,12 +220,18 @@ def wl_app(wayland, sway, tmp_path):
 
 
 @pytest.fixture(scope="module", params=platforms.params())
-def desktop(request, tmp_path_factory):
-    """The display (Xvfb, with its window manager) or compositor (sway) of
-    one of platforms.PLATFORMS, for the module: Wine's server binds to the
-    display it meets first, and each change costs a restart."""
-    launcher, wm = platforms.PLATFORMS[request.param]
-    workdir = tmp_path_factory.mktemp(request.param)
+def platform(request):
+    """The name of one of platforms.PLATFORMS."""
+    return request.param
+
+
+@pytest.fixture(scope="module")
+def desktop(request, platform, tmp_path_factory):
+    """The platform's display (Xvfb, with its window manager) or compositor
+    (sway), for the module: Wine's server binds to the display it meets
+    first, and each change costs a restart."""
+    launcher, wm = platforms.PLATFORMS[platform]
+    workdir = tmp_path_factory.mktemp(platform)
     if launcher == "wayland":
         sway = Sway(workdir, input_client=request.getfixturevalue("input_client"))
         try:
@@ -238,11 +244,11 @@ def desktop(request, tmp_path_factory):
 
 
 @pytest.fixture
-def program(request, desktop, start):
-    """The desktop's platform's program on it, focused; ended after the test."""
+def program(request, platform, desktop, start):
+    """The platform's program on its desktop, focused; ended after the test."""
     # A failure keeps the module's screen, as with the test's own displays.
     request.node.skivora_displays = [desktop]
-    launcher, _ = platforms.PLATFORMS[request.node.callspec.params["desktop"]]
+    launcher, _ = platforms.PLATFORMS[platform]
     started = start(request.getfixturevalue(launcher), desktop)
     yield started
     started.kill()

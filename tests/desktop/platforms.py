@@ -1,8 +1,8 @@
 """The programs the end-to-end tables run each case on, as a user meets
 them: the Linux build on X11 (Xvfb) and on Wayland (headless sway), and the
 Windows build under Wine on X11; on X11 with openbox or with no window
-manager. The conftest's `desktop` and `program` fixtures start them; each
-is a Program, with the same verbs."""
+manager. The conftest's `platform`, `desktop` and `program` fixtures start
+them; each is a Program, with the same verbs."""
 
 import pytest
 

@@ -13,7 +13,7 @@ import pytest
 from . import platforms
 
 pytestmark = pytest.mark.parametrize(
-    "desktop", platforms.params("x11-openbox", "wayland", "wine-openbox"), indirect=True)
+    "platform", platforms.params("x11-openbox", "wayland", "wine-openbox"), indirect=True)
 
 # (what, anchor, the points the cursor goes to in turn), in client
 # coordinates.
@@ -55,10 +55,9 @@ def walk(program, start, end, steps=4):
 
 
 @pytest.mark.parametrize("what, anchor, points", DRAGS, ids=[d[0] for d in DRAGS])
-def test_drag_draws_the_line_and_status_until_the_release(request, program, repo,
+def test_drag_draws_the_line_and_status_until_the_release(platform, program, repo,
                                                           screenshots_wanted, what, anchor,
                                                           points):
-    platform = request.node.callspec.params["desktop"]
     make_room(program)
     idle = program.expect_idle()
     program.press_at(*anchor)

@@ -60,8 +60,9 @@ def test_quit_keys_end_it_with_0(program, keys):
     program.expect_clean_exit(f"{keys} ({where(program)})")
 
 
-@pytest.mark.parametrize("desktop", platforms.params("x11-openbox", "x11-no-wm", "wine-openbox",
-                                                     "wine-no-wm"), indirect=True)
+@pytest.mark.parametrize("platform", platforms.params("x11-openbox", "x11-no-wm",
+                                                      "wine-openbox", "wine-no-wm"),
+                         indirect=True)
 def test_the_close_box_ends_it_with_0(program):
     """WM_DELETE_WINDOW, as a window manager sends it when its close box is
     clicked; sway draws none."""
@@ -70,7 +71,7 @@ def test_the_close_box_ends_it_with_0(program):
     program.expect_clean_exit(f"the close box ({where(program)})")
 
 
-@pytest.mark.parametrize("desktop", platforms.params("x11-openbox", "wayland", "wine-openbox"),
+@pytest.mark.parametrize("platform", platforms.params("x11-openbox", "wayland", "wine-openbox"),
                          indirect=True)
 def test_the_window_manager_closing_it_ends_it_with_0(program):
     program.expect_idle(f"before the window manager closes it ({where(program)})")

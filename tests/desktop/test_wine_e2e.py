@@ -12,7 +12,7 @@ from .program import CLIENT_SIZE, TITLE
 from .wine import INSTRUCTION_BYTES
 
 pytestmark = [pytest.mark.wine,
-              pytest.mark.parametrize("desktop", platforms.params("wine-openbox"), indirect=True)]
+              pytest.mark.parametrize("platform", platforms.params("wine-openbox"), indirect=True)]
 
 
 def test_instruction_line_draws_as_japanese_in_a_japanese_font(wine, desktop):

@@ -304,13 +304,13 @@ class WineLauncher(Launcher):
         self.cwd = cwd
         self._texts = {}
 
-    def texts(self, display, specs):
-        """{spec: (Picture, "face charset=N")}: each text as
+    def texts(self, display, wanted):
+        """{text: (Picture, "face charset=N")}: each text as
         skivora_text_reference.exe (built beside skivora.exe) draws it under
         Wine on display, in the locale this launcher runs programs in; each
-        drawn once. A spec is KIND:TEXT as that program takes it (a: the
+        drawn once. A text is KIND:TEXT as that program takes it (a: the
         characters as bytes, x: the bytes in hex, w: wide characters)."""
-        missing = [spec for spec in dict.fromkeys(specs) if spec not in self._texts]
+        missing = [text for text in dict.fromkeys(wanted) if text not in self._texts]
         if missing:
             exe = Path(os.environ.get("SKIVORA_TEXT_REFERENCE") or
                        Path(self.exe).parent / "tests/windows/skivora_text_reference.exe")
@@ -318,8 +318,8 @@ class WineLauncher(Launcher):
                 raise AssertionError(f"no text reference program at {exe} (it is built with "
                                      "the Windows build)")
             work = Path(tempfile.mkdtemp(prefix="text-reference-", dir=self.prefix.workdir))
-            names = {f"text{n}": spec for n, spec in enumerate(missing)}
-            done = self.prefix.run([exe, *(f"{name}={spec}" for name, spec in names.items())],
+            names = {f"text{n}": text for n, text in enumerate(missing)}
+            done = self.prefix.run([exe, *(f"{name}={text}" for name, text in names.items())],
                                    display, env=self.prefix.locale_env() if self.japanese else {},
                                    cwd=work, capture=True, timeout=120)
             output = done.stdout.decode(errors="replace").replace("\r", "")
@@ -330,10 +330,10 @@ class WineLauncher(Launcher):
             for line in output.splitlines():
                 name, _, _, face = line.split(" ", 3)
                 faces[name] = face
-            for name, spec in names.items():
-                self._texts[spec] = (wine_frame.read_ppm(work / f"{name}.ppm"),
+            for name, text in names.items():
+                self._texts[text] = (wine_frame.read_ppm(work / f"{name}.ppm"),
                                      faces.get(name, "?"))
-        return {spec: self._texts[spec] for spec in specs}
+        return {text: self._texts[text] for text in wanted}
 
     def command(self, args):
         command = [self.prefix.loader, self.exe, *args]
