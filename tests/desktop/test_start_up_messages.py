@@ -1,9 +1,9 @@
 """What start-up says when it cannot go on: one line of ours that names what
 actually failed. A wrong or missing XAUTHORITY is authorisation refused (not
-Xlib's cookie text followed by "could not be opened"); too few descriptors
-(ulimit -n 4) is descriptors run out, if it cannot run with them at all; a
-server that answers garbage is no X server, not one that "does not
-answer"."""
+a display that "could not be opened", which sends the user to start one);
+too few descriptors (ulimit -n 4) is descriptors run out, if it cannot run
+with them at all; a server that answers garbage is no X server, not one that
+"does not answer"."""
 
 import os
 import resource
