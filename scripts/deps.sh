@@ -8,8 +8,10 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   # the X11 host: XCB with shared memory and XKB, the keymap through
-  # libxkbcommon, X resources through xcb-xrm
+  # libxkbcommon, X resources through xcb-xrm, the cookies libxcb would
+  # offer (libXau reads them, libXdmcp wraps XDM-AUTHORIZATION-1)
   libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcb-xrm-dev unifont
+  libxau-dev libxdmcp-dev
   # the window icon is decoded from its PNG while building
   libpng-dev
   # the desktop hosts' keyboard layouts
@@ -24,6 +26,8 @@ test_packages=(
   libx11-dev
   clang-format clang-tidy
   xvfb xdotool imagemagick openbox x11-utils wmctrl python3
+  # cookies filed as ssh's X11 forwarding files them
+  xauth
   # the key map's layouts, compiled from their names without a display, and
   # setxkbmap for the same layouts on a test display
   xkb-data x11-xkb-utils

@@ -388,7 +388,12 @@ void PutInRequests(const Rect& r) {
   const std::size_t line =
       ((static_cast<std::size_t>(r.width()) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
   constexpr std::size_t kHeader = 24;
-  const std::size_t rows_per = std::max<std::size_t>(1, (x.max_request_bytes - kHeader) / line);
+  std::size_t most = x.max_request_bytes - kHeader;
+  // While starting, no write may wait on a server that stopped reading: a
+  // request no larger than the socket takes at once, each once it has room.
+  const bool starting = StartupBoundArmed();
+  if (starting) most = std::min(most, SendableAtOnce());
+  const std::size_t rows_per = std::max<std::size_t>(1, most / line);
   std::vector<std::uint8_t> packed(
       line * std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.height())));
   for (int top = r.top; top < r.bottom;) {
@@ -399,6 +404,7 @@ void PutInRequests(const Rect& r) {
                   x.pixels + static_cast<std::size_t>(top + k) * x.stride +
                       static_cast<std::size_t>(r.left) * bytes,
                   static_cast<std::size_t>(r.width()) * bytes);
+    if (starting) Flush();
     xcb_put_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x.window, x.gc,
                   static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
                   static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(top), 0, x.depth,
@@ -508,7 +514,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   }
   x.in_flight = xcb_get_input_focus(x.connection).sequence;
   x.flight_pending = true;
-  xcb_flush(x.connection);
+  Flush();
   x.maybe_readable = true;
   x.presented = true;
   // The first frame on a shown window ends start-up once the server has
