@@ -54,6 +54,11 @@
 //      local display and in requests no longer than the server takes
 //      otherwise; everything again after an expose. At most one frame in
 //      flight: the next waits for the server to have drawn the one before.
+//      The shared memory goes by descriptor (a memfd, MIT-SHM 1.2), the same
+//      memory whatever IPC namespace each side runs in; a SysV segment, on
+//      a server without 1.2 or asked for (SKIVORA_X11_SHM=segment, as the
+//      tests do), is kept only once a few pixels put from it read back as
+//      written, which costs a round trip at start.
 //  [x] Whole-number scaling (display_scale.h): SKIVORA_SCALE, else
 //      GDK_SCALE, else Xft.dpi as X resources match it; never larger than
 //      lets the window fit on the screen.

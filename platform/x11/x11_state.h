@@ -34,6 +34,13 @@ struct PixelFormat {
   bool swap = false;  // the server's byte order is not ours
 };
 
+// Where the image the server reads from lives.
+enum class ImageMemory : std::uint8_t {
+  Own,         // ours alone: requests carry the pixels
+  Descriptor,  // a memfd the server maps (MIT-SHM 1.2)
+  Segment,     // a SysV segment, proved to be the one the server attached
+};
+
 struct Atoms {
   xcb_atom_t wm_protocols = 0;
   xcb_atom_t wm_delete_window = 0;
@@ -89,8 +96,9 @@ struct State {
   // Presenting.
   PixelFormat format;
   std::uint32_t shm_segment = 0;  // 0: no shared memory, requests carry the pixels
-  int shm_id = -1;
-  std::uint8_t* pixels = nullptr;  // the device-size image (shared, or our own)
+  ImageMemory memory = ImageMemory::Own;
+  std::uint8_t* pixels = nullptr;  // the device-size image
+  std::size_t image_bytes = 0;
   std::size_t stride = 0;
   int image_width = 0;
   int image_height = 0;
