@@ -24,9 +24,12 @@
 //      with straight ramps in a colour map of ours, and a screen whose own
 //      visual is PseudoColor or DirectColor through a colour cube shared in
 //      its default colour map (the nearest colours it holds where it has no
-//      room, ramp by ramp on a DirectColor one). Grey and fixed-colour
-//      visuals are refused with one line. SKIVORA_X11_VISUAL=0x.. forces a
-//      visual, as the tests do.
+//      room, ramp by ramp on a DirectColor one). A screen whose own visual
+//      is grey or of fixed colours draws through a TrueColor visual of its
+//      depth, in a colour map of ours that we install where no window
+//      manager runs (one that does installs the focused window's). Grey and
+//      fixed-colour visuals forced are refused with one line.
+//      SKIVORA_X11_VISUAL=0x.. forces a visual, as the tests do.
 //  [x] The window (x11_window.cpp): the exact client size times the scale,
 //      not resizable (the least and most size), placed by the window manager
 //      (no position asked for), white beyond the frame, the title in
