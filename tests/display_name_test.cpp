@@ -99,21 +99,19 @@ TEST(DisplayName, HostNumberAndScreenAreLibxcbs) {
   }
 }
 
-sockaddr_storage Inet(const char* address) {
+sockaddr_storage Peer(int family, const char* address) {
   sockaddr_storage peer{};
-  sockaddr_in in{};
-  in.sin_family = AF_INET;
-  inet_pton(AF_INET, address, &in.sin_addr);
-  std::memcpy(&peer, &in, sizeof in);
-  return peer;
-}
-
-sockaddr_storage Inet6(const char* address) {
-  sockaddr_storage peer{};
-  sockaddr_in6 in6{};
-  in6.sin6_family = AF_INET6;
-  inet_pton(AF_INET6, address, &in6.sin6_addr);
-  std::memcpy(&peer, &in6, sizeof in6);
+  if (family == AF_INET) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &in.sin_addr);
+    std::memcpy(&peer, &in, sizeof in);
+  } else {
+    sockaddr_in6 in6{};
+    in6.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, address, &in6.sin6_addr);
+    std::memcpy(&peer, &in6, sizeof in6);
+  }
   return peer;
 }
 
@@ -135,16 +133,17 @@ TEST(DisplayName, TheCookieIsTheLocalHostsForLoopbackAsLibxcbHasIt) {
     std::optional<CookieKey> key;
   } cases[] = {
       {"a Unix socket", unix_peer, local},
-      {"127.0.0.1", Inet("127.0.0.1"), local},
-      {"::1, where localhost resolves to it first", Inet6("::1"), local},
-      {"IPv4-mapped 127.0.0.1", Inet6("::ffff:127.0.0.1"), local},
+      {"127.0.0.1", Peer(AF_INET, "127.0.0.1"), local},
+      {"::1, where localhost resolves to it first", Peer(AF_INET6, "::1"), local},
+      {"IPv4-mapped 127.0.0.1", Peer(AF_INET6, "::ffff:127.0.0.1"), local},
       // libxcb knows no other loopback address: each is filed by itself.
-      {"127.0.0.2", Inet("127.0.0.2"), CookieKey{FamilyInternet, Bytes(AF_INET, "127.0.0.2")}},
-      {"a remote IPv4 host", Inet("192.0.2.7"),
+      {"127.0.0.2", Peer(AF_INET, "127.0.0.2"),
+       CookieKey{FamilyInternet, Bytes(AF_INET, "127.0.0.2")}},
+      {"a remote IPv4 host", Peer(AF_INET, "192.0.2.7"),
        CookieKey{FamilyInternet, Bytes(AF_INET, "192.0.2.7")}},
-      {"IPv4-mapped, as IPv4", Inet6("::ffff:192.0.2.7"),
+      {"IPv4-mapped, as IPv4", Peer(AF_INET6, "::ffff:192.0.2.7"),
        CookieKey{FamilyInternet, Bytes(AF_INET, "192.0.2.7")}},
-      {"a remote IPv6 host", Inet6("2001:db8::5"),
+      {"a remote IPv6 host", Peer(AF_INET6, "2001:db8::5"),
        CookieKey{FamilyInternet6, Bytes(AF_INET6, "2001:db8::5")}},
       {"a family no cookie is filed under", other, std::nullopt},
   };

@@ -28,18 +28,6 @@
 #include "platform/x11/x11_handshake.h"
 #include "platform/x11/x11_state.h"
 
-// xkb.h names a member "explicit", which C++ reserves.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wkeyword-macro"
-#endif
-#define explicit explicit_components
-#include <xcb/xkb.h>
-#undef explicit
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-
 namespace port::x11 {
 
 namespace {
@@ -185,7 +173,7 @@ bool SetupIsSound(const xcb_setup_t* setup) {
 void AskForExtensions() {
   xcb_prefetch_extension_data(x.connection, &xcb_big_requests_id);
   xcb_prefetch_extension_data(x.connection, &xcb_shm_id);
-  xcb_prefetch_extension_data(x.connection, &xcb_xkb_id);
+  AskForKeyboard();
   Settle();
   xcb_prefetch_maximum_request_length(x.connection);
   Settle();

@@ -50,31 +50,23 @@ std::vector<std::uint8_t> SetupRequest(const Cookie& cookie) {
 }
 
 enum class Io : std::uint8_t { Done, Silent, Closed };
+enum class Way : std::uint8_t { Out, In };
 
-Io SendAll(int fd, std::span<const std::uint8_t> bytes, std::uint32_t silence_ms) {
+// All of `bytes` sent or received; `heard` becomes true once any byte came.
+// The bound starts again with every byte: a slow server is waited for, a
+// silent one not.
+Io Move(int fd, std::span<std::uint8_t> bytes, Way way, std::uint32_t silence_ms, bool& heard) {
+  const bool out = way == Way::Out;
   while (!bytes.empty()) {
-    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = out ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                          : recv(fd, bytes.data(), bytes.size(), 0);
     if (n > 0) {
+      heard = heard || !out;
       bytes = bytes.subspan(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!desktop::WaitWritable(fd, Deadline::In(silence_ms))) return Io::Silent;
-    } else if (n == 0 || errno != EINTR) {
-      return Io::Closed;
-    }
-  }
-  return Io::Done;
-}
-
-// Fills `into`; `heard` becomes true once any byte came. The bound starts
-// again with every byte: a slow server is waited for, a silent one not.
-Io ReceiveAll(int fd, std::span<std::uint8_t> into, std::uint32_t silence_ms, bool& heard) {
-  while (!into.empty()) {
-    const ssize_t n = recv(fd, into.data(), into.size(), 0);
-    if (n > 0) {
-      heard = true;
-      into = into.subspan(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!desktop::WaitReadable(fd, Deadline::In(silence_ms))) return Io::Silent;
+      const Deadline deadline = Deadline::In(silence_ms);
+      if (!(out ? desktop::WaitWritable(fd, deadline) : desktop::WaitReadable(fd, deadline)))
+        return Io::Silent;
     } else if (n == 0 || errno != EINTR) {
       return Io::Closed;
     }
@@ -129,10 +121,11 @@ Greeting Greet(int fd, const Cookie& cookie, std::uint32_t silence_ms) {
                                         : Outcome::Silent;
     return greeting;
   };
-  if (const Io io = SendAll(fd, SetupRequest(cookie), silence_ms); io != Io::Done)
+  std::vector<std::uint8_t> request = SetupRequest(cookie);
+  if (const Io io = Move(fd, request, Way::Out, silence_ms, heard); io != Io::Done)
     return failed(io);
   std::vector<std::uint8_t> reply(kHeaderBytes);
-  if (const Io io = ReceiveAll(fd, reply, silence_ms, heard); io != Io::Done) return failed(io);
+  if (const Io io = Move(fd, reply, Way::In, silence_ms, heard); io != Io::Done) return failed(io);
   // 0 failed, 1 success, 2 authenticate; the first two say the version.
   const std::uint8_t status = reply[0];
   std::uint16_t major = 0;
@@ -144,7 +137,7 @@ Greeting Greet(int fd, const Cookie& cookie, std::uint32_t silence_ms) {
     return greeting;
   }
   reply.resize(kHeaderBytes + std::size_t{words} * 4);
-  if (const Io io = ReceiveAll(fd, std::span(reply).subspan(kHeaderBytes), silence_ms, heard);
+  if (const Io io = Move(fd, std::span(reply).subspan(kHeaderBytes), Way::In, silence_ms, heard);
       io != Io::Done)
     return failed(io);
   const std::span<const std::uint8_t> rest = std::span(reply).subspan(kHeaderBytes);

@@ -53,6 +53,10 @@ void SelectXkbEvents() {
 
 }  // namespace
 
+void AskForKeyboard() {
+  xcb_prefetch_extension_data(x.connection, &xcb_xkb_id);
+}
+
 bool StartKeyboard() {
   std::uint8_t event_base = 0;
   if (xkb_x11_setup_xkb_extension(

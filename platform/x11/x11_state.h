@@ -167,6 +167,8 @@ void ReleaseImage();
 
 // --- x11_keyboard.cpp: the keymap and key events -----------------------------
 
+// Asks whether the server has XKB, for StartKeyboard to find the answer in.
+void AskForKeyboard();
 bool StartKeyboard();
 void StopKeyboard();
 void HandleXkbEvent(const xcb_generic_event_t& event);
