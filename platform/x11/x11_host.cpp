@@ -15,9 +15,9 @@
 //      window shows its first frame is a poll with a deadline
 //      (x11_waits.cpp): a server that sends nothing for 5 s is given up with
 //      one line, one that answers slowly is waited for. The keymap is read
-//      after that, as libxkbcommon waits inside itself; a key that comes
-//      first waits for it. A server that stops later is waited for, as any
-//      client does. Starting needs two descriptors beside the standard
+//      in the first pause after that, as libxkbcommon waits inside itself;
+//      a key that comes first waits for it. A server that stops later is
+//      waited for, as any client does. Starting needs two descriptors beside the standard
 //      three for a moment (ulimit -n 5), and keeps one.
 //  [x] The screen DISPLAY names (":0.1"), natively.
 //  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
@@ -262,14 +262,9 @@ bool IsKey(const xcb_generic_event_t* e) {
   return type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
 }
 
-// The keymap once start-up is over, and then the key that waited for it.
+// The key that waited for the keymap, once it is in; false while not.
 bool KeyboardReady(EventSink sink) {
-  if (x.keymap_pending) {
-    if (StartupBoundArmed()) return false;
-    x.keymap_pending = false;
-    if (!StartKeyboard())
-      std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
-  }
+  if (x.keymap_pending) return false;
   if (x.waiting_key != nullptr) {
     Handle(*x.waiting_key, sink);
     std::free(x.waiting_key);
@@ -357,6 +352,13 @@ void GrabPointer(bool grab) {
 // (the program's own cadence).
 void Pause(std::uint32_t milliseconds) {
   const desktop::Deadline deadline = desktop::Deadline::In(milliseconds);
+  // The keymap is read in the first pause once start-up is over: the window
+  // shows its first whole frame first, however slow the link.
+  if (x.keymap_pending && !StartupBoundArmed()) {
+    x.keymap_pending = false;
+    if (!StartKeyboard())
+      std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
+  }
   if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
     xcb_flush(x.connection);
     if (!desktop::WaitReadable(xcb_get_file_descriptor(x.connection), deadline)) return;

@@ -82,8 +82,9 @@ struct State {
   host::Point origin;  // the client area's top-left on the root
   bool origin_known = false;
 
-  // The keyboard: its map is read once start-up is over, as libxkbcommon
-  // waits on the server inside itself; a key that comes first waits for it.
+  // The keyboard: its map is read in the first pause once start-up is over,
+  // as libxkbcommon waits on the server inside itself; a key that comes
+  // first waits for it.
   bool keymap_pending = false;
   xcb_generic_event_t* waiting_key = nullptr;
   xkb_context* xkb = nullptr;
