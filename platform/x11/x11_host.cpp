@@ -17,8 +17,8 @@
 //      one line, one that answers slowly is waited for. The keymap is read
 //      in the first pause after that, as libxkbcommon waits inside itself;
 //      a key that comes first waits for it. A server that stops later is
-//      waited for, as any client does. Starting needs two descriptors beside the standard
-//      three for a moment (ulimit -n 5), and keeps one.
+//      waited for, as any client does. Starting needs two descriptors
+//      beside the standard three for a moment (ulimit -n 5), and keeps one.
 //  [x] The screen DISPLAY names (":0.1"), natively.
 //  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
 //      with straight ramps in a colour map of ours, and a screen whose own
