@@ -46,6 +46,8 @@ test_packages=(
   libx11-dev
   clang-format clang-tidy
   xvfb xdotool imagemagick openbox x11-utils wmctrl python3
+  # cookies filed as ssh's X11 forwarding files them
+  xauth
   # setxkbmap for the key map's layouts on a test display
   x11-xkb-utils
   # the benchmarks (bench/)
