@@ -272,6 +272,21 @@ TEST(XkbKeyMap, EveryLetterPlaceIsItsUsLetterOnUsAndRussian) {
   }
 }
 
+// The one table of US places, held to what xkb-data's US keymap means at
+// each place where its keysym alone has a code: a slip in the table would
+// send every host the wrong code there.
+TEST(XkbKeyMap, UsTableIsWhatTheUsKeymapMeans) {
+  const Layout& us = LayoutNamed("us");
+  ASSERT_TRUE(us.compiled());
+  for (const auto& place : port::scan_code::kPlaces) {
+    const xkb_keysym_t sym = us.Level0(place.evdev);
+    const unsigned by_keysym = VirtualKey(sym, 0);  // place 0: no place to fall back to
+    if (by_keysym == 0) continue;
+    EXPECT_EQ(port::UsVirtualKey(place.evdev), by_keysym)
+        << "place " << place.evdev << ", level 0 " << SymName(sym);
+  }
+}
+
 TEST(XkbKeyMap, GermanLettersDifferFromUsOnlyAtYAndZ) {
   const Layout& de = LayoutNamed("de");
   ASSERT_TRUE(de.compiled());
