@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/desktop/clock.h"
+#include "platform/desktop/xkb_key_event.h"
 #include "platform/desktop/xkb_key_map.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -205,31 +207,19 @@ void KeyboardLeave(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*un
   w.repeat.stop();
 }
 
-bool KeyEvent(unsigned evdev_code, bool down, bool repeat, host::Event& e) {
-  if (w.keymap == nullptr) return false;
-  const unsigned key = xkb::VirtualKey(xkb::Level0Sym(w.keys, evdev_code + 8), evdev_code);
-  if (key == 0) return false;
-  e.kind = down ? host::Event::Kind::KeyDown : host::Event::Kind::KeyUp;
-  e.key = key;
-  const PcScanCode scan = xkb::ScanCode(evdev_code);
-  e.scan_code = scan.code;
-  e.extended = scan.extended;
-  e.repeat = repeat;
-  if (down) {
-    const xkb::Typed typed = xkb::TypedBy(w.keys, evdev_code + 8);
-    e.character = typed.character;
-    e.dead = typed.dead;
-  }
-  e.modifiers = CurrentModifiers();
-  e.left_held = w.left_held;
-  return true;
+// `keys` is as the last wl_keyboard.modifiers left it, which the
+// compositor sends after the key it follows.
+void PushKey(unsigned evdev_code, xkb::KeyChange change) {
+  std::optional<host::Event> e = xkb::KeyEventOf(w.keys, evdev_code + 8, change);
+  if (!e) return;
+  e->left_held = w.left_held;
+  Push(*e);
 }
 
 void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*unused*/,
                  std::uint32_t /*unused*/, std::uint32_t key, std::uint32_t key_state) {
   const bool down = key_state == WL_KEYBOARD_KEY_STATE_PRESSED;
-  host::Event e;
-  if (KeyEvent(key, down, false, e)) Push(e);
+  PushKey(key, down ? xkb::KeyChange::Down : xkb::KeyChange::Up);
   if (down) {
     w.repeat.press(key, desktop::Milliseconds(),
                    w.keymap != nullptr && xkb_keymap_key_repeats(w.keymap, key + 8) != 0);
@@ -301,10 +291,8 @@ void DropKeymap() {
 // As Windows sends them: KeyDown again with the repeat flag, at the
 // compositor's rate after its delay.
 void GenerateRepeats() {
-  for (int n = w.repeat.due(desktop::Milliseconds()); n > 0; --n) {
-    host::Event e;
-    if (KeyEvent(w.repeat.key(), true, true, e)) Push(e);
-  }
+  for (int n = w.repeat.due(desktop::Milliseconds()); n > 0; --n)
+    PushKey(w.repeat.key(), xkb::KeyChange::Repeat);
 }
 
 void BindSeat(std::uint32_t name, std::uint32_t version) {
