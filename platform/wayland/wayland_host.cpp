@@ -26,12 +26,14 @@
 //  [x] Input: left, right and middle buttons; motion during a held button
 //      keeps coming outside the surface, with negative and too-large
 //      coordinates (the implicit grab, which is what SetCapture promises
-//      here). Consecutive motions are merged. Keys through libxkbcommon with
-//      the keymap the compositor sends, mapped to virtual-key codes and set-1
-//      scan codes by the map the X11 host uses; repeat generated from
-//      repeat_info as KeyDown with `repeat`; Alt and AltGr (Ctrl+Alt) from the
-//      xkb state (key_repeat.h). xdg_toplevel.close is Kind::Close. The
-//      pointer over the window is the arrow of XCURSOR_THEME / XCURSOR_SIZE.
+//      here), each motion handed on (the port keeps the newest of a run).
+//      Keys through libxkbcommon with the keymap the compositor sends, as
+//      the X11 host builds them (xkb_key_event.h): virtual-key codes, set-1
+//      scan codes, the character typed, Alt and AltGr (Ctrl+Alt) as they are
+//      once the key has changed; repeat generated from repeat_info as
+//      KeyDown with `repeat` (key_repeat.h). xdg_toplevel.close is
+//      Kind::Close. The pointer over the window is the arrow of
+//      XCURSOR_THEME / XCURSOR_SIZE.
 //  [x] A broken connection ends the process with exit 1 and one line.
 //  [x] HiDPI (window_geometry.h): a whole-number buffer scale from the output
 //      the window is on (the largest of them), SKIVORA_SCALE in place of it,

@@ -273,11 +273,6 @@ const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
 }  // namespace
 
 void Push(const host::Event& e) {
-  if (e.kind == host::Event::Kind::Motion && !w.events.empty() &&
-      w.events.back().kind == host::Event::Kind::Motion) {
-    w.events.back() = e;  // only the newest position matters
-    return;
-  }
   w.events.push_back(e);
 }
 

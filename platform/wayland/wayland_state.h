@@ -143,7 +143,7 @@ void Present(const Surface& surface, std::span<const Rect> changed);
 
 void BindSeat(std::uint32_t name, std::uint32_t version);
 void DropKeymap();
-// Queues an event for the next pump; a motion replaces one just before it.
+// Queues an event for the next pump.
 void Push(const host::Event& e);
 // Repeats due by now, queued.
 void GenerateRepeats();
