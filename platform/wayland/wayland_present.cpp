@@ -65,11 +65,7 @@ void CopyArea(Buffer& b, const Rect& window_area) {
 void Owe(Buffer& b, const Rect& r) {
   if (b.fresh) return;
   b.owed.push_back(r);
-  if (b.owed.size() > kMaxOwed) {
-    Rect all = b.owed.front();
-    for (const Rect& o : b.owed) all = Union(all, o);
-    b.owed.assign(1, all);
-  }
+  Surface::CapAreas(b.owed);
 }
 
 }  // namespace
@@ -163,11 +159,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   for (const Rect& r : changed)
     w.unsent.push_back(
         {r.left + client.left, r.top + client.top, r.right + client.left, r.bottom + client.top});
-  if (w.unsent.size() > kMaxOwed) {
-    Rect all = w.unsent.front();
-    for (const Rect& r : w.unsent) all = Union(all, r);
-    w.unsent.assign(1, all);
-  }
+  Surface::CapAreas(w.unsent);
   Commit();
 }
 

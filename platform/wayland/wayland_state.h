@@ -26,8 +26,6 @@ inline constexpr int kOriginX = kBorder;
 inline constexpr int kOriginY = kBorder + kCaption;
 inline constexpr int kConnectSeconds = 5;
 inline constexpr std::size_t kBuffers = 2;
-// More rectangles than this owed to a buffer go as their bounding box.
-inline constexpr std::size_t kMaxOwed = 64;
 
 struct Output {
   wl_output* output = nullptr;
