@@ -2,10 +2,15 @@
 // pointer and keyboard, spoken to the compositor through wayland-client.
 //
 // Implemented:
-//  [x] Reaching the compositor: WAYLAND_DISPLAY (or WAYLAND_SOCKET) names it;
-//      unset is NotNamed (libwayland's default socket is not guessed at). A
-//      socket that takes the connection and never answers is given up after
-//      5 s. A compositor without wl_compositor 4, wl_shm or xdg_wm_base fails.
+//  [x] Reaching the compositor (wayland_connect.cpp): WAYLAND_DISPLAY (or
+//      WAYLAND_SOCKET) names it; unset is NotNamed (libwayland's default
+//      socket is not guessed at). libwayland's own lines (XDG_RUNTIME_DIR
+//      unset, a socket path too long) become the reason in ours. Every wait
+//      until the window's first frame is in the compositor's hands is
+//      bounded: a compositor that sends nothing for kSilenceMs is given up
+//      with one line (at the connection, with the others the start-up
+//      tried; later, with exit 1), one that answers slowly is waited for.
+//      A compositor without wl_compositor 4, wl_shm or xdg_wm_base fails.
 //  [x] The window: title as given, app_id project::kAppId (the desktop file's name and
 //      StartupWMClass), min = max size so tiling compositors float it.
 //  [x] Decorations: server-side through xdg-decoration where offered (and
@@ -22,7 +27,12 @@
 //      queued: the changes wait and go with the next present that finds a
 //      free buffer. An unchanged frame sends nothing.
 //  [x] Pause: to the nanosecond, not watching the socket; the next pump reads
-//      what came meanwhile (one wake a frame, dragging or idle).
+//      all that came meanwhile (one wake a frame, dragging or idle). A
+//      reader thread stands by: while the main thread has not read for a
+//      while (busy, or swapped out), it reads the socket as the compositor
+//      sends, so that the compositor, which drops a client whose buffer is
+//      full, keeps us; its listeners still run on the main thread only,
+//      inside the port's calls.
 //  [x] Input: left, right and middle buttons; motion during a held button
 //      keeps coming outside the surface, with negative and too-large
 //      coordinates (the implicit grab, which is what SetCapture promises
@@ -34,7 +44,8 @@
 //      KeyDown with `repeat` (key_repeat.h). xdg_toplevel.close is
 //      Kind::Close. The pointer over the window is the arrow of
 //      XCURSOR_THEME / XCURSOR_SIZE.
-//  [x] A broken connection ends the process with exit 1 and one line.
+//  [x] A broken connection ends the process with exit 1 and one line, with
+//      the protocol error libwayland gave, if any.
 //  [x] HiDPI (window_geometry.h): a whole-number buffer scale from the output
 //      the window is on (the largest of them), SKIVORA_SCALE in place of it,
 //      never multiplied with it.
@@ -57,6 +68,12 @@
 //      other than by wl_pointer.leave after the button is up).
 //  [ ] Mouse wheel, touch, tablets, text input, the window icon (Wayland has
 //      no protocol for it: shells take the icon from the desktop file).
+// Not survivable:
+//  [ ] A stop of the whole process (SIGSTOP, a debugger, a frozen cgroup)
+//      longer than the compositor's buffer for us holds while input comes:
+//      every thread stops, the reader too, and the compositor drops us.
+//  [ ] A burst that fills that buffer within one frame while the main thread
+//      is on time: the reader stands by until the main thread is late.
 #include "platform/wayland/wayland_host.h"
 
 #include <cerrno>

@@ -24,7 +24,6 @@ namespace port::wayland {
 
 inline constexpr int kOriginX = kBorder;
 inline constexpr int kOriginY = kBorder + kCaption;
-inline constexpr int kConnectSeconds = 5;
 inline constexpr std::size_t kBuffers = 2;
 
 struct Output {
@@ -44,6 +43,8 @@ struct Buffer {
 // Everything the host knows, in one place.
 struct State {
   wl_display* display = nullptr;
+  std::string named;     // "WAYLAND_DISPLAY=wayland-1", as messages name it
+  bool reading = false;  // the reader thread reads the socket
   wl_registry* registry = nullptr;
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
@@ -103,7 +104,7 @@ struct State {
   KeyRepeat repeat;  // of an evdev key code
 
   std::vector<host::Event> events;  // read from the compositor, not yet pumped
-  bool read_due = true;             // no pump has read the socket since the last pause
+  bool read_due = true;             // no pump has taken in what came since the last pause
 };
 
 extern State w;
@@ -111,10 +112,17 @@ extern State w;
 // --- wayland_connect.cpp: the compositor, its globals, bounded waits ---------
 
 host::Reach Connect(std::string& why);
-// Waits for the compositor to answer everything sent so far, at most until
-// `deadline_ms`; false when it does not (or the connection broke).
-bool RoundTripBy(std::uint32_t deadline_ms);
-// Reads what the compositor sent, without waiting.
+// While starting: waits for the compositor to answer everything sent so
+// far; false when it stays silent for kSilenceMs (a slow one is waited for:
+// each answer renews the wait) or the connection broke.
+bool RoundTrip();
+// Ends the process with one line: the compositor went silent while the
+// program was `doing` something of its start-up.
+[[noreturn]] void GiveUpStarting(const char* doing);
+// From the window's first frame on, the socket is read on a thread of ours.
+void StartReader();
+// Dispatches what the compositor sent, reading the socket first, without
+// waiting, where the reader thread does not.
 void ReadNow();
 // Ends the process with one line: no window is left to show anything in.
 [[noreturn]] void ConnectionLost();

@@ -137,10 +137,13 @@ void MapWindow() {
   // The first commit has no buffer: it asks for the configure that any
   // buffer must wait for.
   wl_surface_commit(w.surface);
-  RoundTripBy(desktop::Milliseconds() + kConnectSeconds * 1000);
+  if (!RoundTrip()) GiveUpStarting("mapping the window");
   w.mapped = true;
   SendAll();
   Commit();
+  // Start-up ends with the first frame in the compositor's hands.
+  if (!RoundTrip()) GiveUpStarting("showing the window's first frame");
+  StartReader();
 }
 
 void DiscardWindow() {

@@ -3,6 +3,7 @@ which has no seat), driven by virtual input, judged by the same pixel oracle
 as on X11."""
 
 import os
+import signal
 import socket
 import subprocess
 import threading
@@ -13,7 +14,7 @@ import pytest
 from . import pixels
 from .display import poll
 from .program import CLIENT_SIZE, TITLE
-from .wayland import APP_ID
+from .wayland import APP_ID, CompositorError
 
 
 def _view_facts(app):
@@ -124,6 +125,72 @@ def test_compositor_gone_ends_it_with_1_and_one_line(wl_app):
     assert code == 1 and len(lines) == 1 and lines[0].startswith("skivora: "), (
         f"compositor killed: expected exit 1 and one 'skivora: ' line; seen exit {code} after "
         f"{seconds:.1f} s, stderr {lines[:3]}")
+
+
+def _moving_while(app, stop, steps, ms, lead=0.1):
+    """The pointer, button held since (20, 30), swept to (380, 350) in `steps`
+    steps `ms` apart, beginning `lead` seconds into `stop()`: what the
+    compositor sends meanwhile piles up unless the program reads it."""
+    app.expect_idle()
+    app.press_at(20, 30)
+    stopper = threading.Thread(target=stop)
+    stopper.start()
+    time.sleep(lead)
+    try:
+        app.sweep((21, 31), (380, 350), steps, ms)
+    except CompositorError:
+        pass  # the compositor's end of it shows in the program's
+    finally:
+        stopper.join(60)
+
+
+# A main thread held (busy, or swapped out) while the pointer moves at 1 kHz,
+# a gaming mouse's rate, or comes in a burst as fast as the compositor takes
+# it: the reader thread keeps the socket drained, and the program picks up
+# where the pointer went.
+HELD = [
+    (1.0, 3000, 1, "held 1 s, 1 kHz"),
+    (3.0, 4000, 1, "held 3 s, 1 kHz"),
+    (1.0, 20000, 0, "held 1 s, a burst of 20000 motions"),
+]
+
+
+@pytest.mark.parametrize("seconds, steps, ms, what", HELD, ids=[h[3] for h in HELD])
+def test_a_busy_main_thread_keeps_the_connection(wl_app, seconds, steps, ms, what):
+    _moving_while(wl_app, lambda: wl_app.stop_main_thread(seconds), steps, ms)
+    assert wl_app.running() and wl_app.stderr() == "", (
+        f"main thread {what}: expected it to keep the connection; it {wl_app.state()}, stderr "
+        f"{wl_app.stderr()[:300]!r}")
+    wl_app.expect_line(20, 30, 380, 350, f"main thread {what}: the line to where the pointer went")
+    wl_app.release()
+    wl_app.expect_idle(f"main thread {what}: the release")
+
+
+def _stop_process(app, seconds):
+    app.signal(signal.SIGSTOP)
+    time.sleep(seconds)
+    app.signal(signal.SIGCONT)
+
+
+def test_a_short_stop_of_the_whole_process_is_survived(wl_app):
+    # What the compositor's buffer for the client holds, the client reads on
+    # waking.
+    _moving_while(wl_app, lambda: _stop_process(wl_app, 0.2), 1500, 1)
+    wl_app.expect_line(20, 30, 380, 350, "stopped 0.2 s at 1 kHz: the line to the end")
+    assert wl_app.stderr() == "", f"expected nothing on stderr; seen {wl_app.stderr()[:300]!r}"
+
+
+def test_a_long_stop_of_the_whole_process_is_dropped_with_one_line(wl_app):
+    # SIGSTOP stops every thread, the reader too: once the compositor's
+    # buffer for the client is full it drops the client, and the program,
+    # woken, ends with one line. No client survives that.
+    _moving_while(wl_app, lambda: _stop_process(wl_app, 3.0), 4000, 1)
+    code, seconds = wl_app.wait_exit(5)
+    lines = wl_app.stderr().splitlines()
+    assert code == 1 and len(lines) == 1 and \
+        lines[0].startswith("skivora: lost the connection to the Wayland compositor"), (
+            f"stopped 3 s at 1 kHz: expected the compositor to drop it, and exit 1 with one line; "
+            f"seen {'still running' if code is None else f'exit {code}'}, stderr {lines[:3]}")
 
 
 def _blocks_uniform(shot, n):

@@ -10,6 +10,7 @@ its own (an outer namespace where we are root mounts it, an inner one maps
 1000). Its runtime folder lies outside /tmp, where the test's clients reach
 its sockets."""
 
+import ctypes
 import json
 import os
 import re
@@ -239,9 +240,15 @@ class Sway:
     def server_running(self):
         return self.process is not None and self.process.poll() is None
 
+    def signal(self, sig):
+        """sway itself: its namespaces' start-up execs it in the first process."""
+        os.kill(self.process.pid, sig)
+
     def close(self):
         for p in reversed(self.programs):
             p.kill()
+        if self.process is not None and self.process.poll() is None:
+            self.signal(signal.SIGCONT)
         if self.input is not None:
             self.input.kill()
             self.input.wait()
@@ -360,6 +367,27 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+_PTRACE_SEIZE, _PTRACE_INTERRUPT, _PTRACE_DETACH = 0x4206, 0x4207, 17
+_WALL = 0x40000000
+
+
+def stop_thread(tid, seconds):
+    """Holds one thread of a process for `seconds` while the others run on
+    (ptrace stops a thread, SIGSTOP every thread of the process): a main
+    thread busy or swapped out."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.ptrace.restype = ctypes.c_long
+    libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+    if libc.ptrace(_PTRACE_SEIZE, tid, None, None) != 0:
+        raise OSError(ctypes.get_errno(), f"ptrace: cannot seize thread {tid}")
+    try:
+        libc.ptrace(_PTRACE_INTERRUPT, tid, None, None)
+        os.waitpid(tid, _WALL)
+        time.sleep(seconds)
+    finally:
+        libc.ptrace(_PTRACE_DETACH, tid, None, None)
+
+
 class WaylandProgram(Program):
     """The program's window on a Sway: its place from sway's tree, its
     pictures from grim, its input from the virtual devices."""
@@ -472,6 +500,16 @@ class WaylandProgram(Program):
 
     def release(self, button=1):
         self.compositor.send(f"release {BUTTONS[button]}")
+
+    def sweep(self, start, end, steps, ms):
+        """The pointer from client point `start` to `end` in `steps` steps,
+        `ms` milliseconds apart (0: as fast as the compositor takes them)."""
+        self.compositor.send("sweep %d %d %d %d %d %d" % (
+            *self._layout_point(*start), *self._layout_point(*end), steps, ms))
+
+    def stop_main_thread(self, seconds):
+        """The program's main thread held for `seconds`, its others running."""
+        stop_thread(self.pid, seconds)
 
     def key(self, name, modifiers=()):
         """name, modifiers: names of KEYS, or evdev codes (a key's place)."""

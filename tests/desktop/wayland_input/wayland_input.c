@@ -18,6 +18,8 @@
  *   sync
  */
 #define _GNU_SOURCE
+#include <errno.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,6 +63,17 @@ static uint32_t now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (uint32_t)(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+/* Sends what is queued, waiting while the compositor's socket is full (a
+ * burst outruns it). */
+static int flush_all(struct wl_display *display) {
+  while (wl_display_flush(display) < 0) {
+    if (errno != EAGAIN) return -1;
+    struct pollfd p = {wl_display_get_fd(display), POLLOUT, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
+  }
+  return 0;
 }
 
 static void sleep_ms(long ms) {
@@ -164,7 +177,7 @@ int main(int argc, char **argv) {
         zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)(2 * x + 1),
                                                 (uint32_t)(2 * y + 1), x_extent, y_extent);
         zwlr_virtual_pointer_v1_frame(pointer);
-        wl_display_flush(display);
+        if (flush_all(display) < 0) return 1;
         if (f > 0) sleep_ms(f);
       }
     } else if (strcmp(word, "sleep") == 0 && sscanf(line, "%*s %ld", &a) == 1) {
@@ -177,7 +190,7 @@ int main(int argc, char **argv) {
       fprintf(stderr, "wayland_input: not understood: %s", line);
       continue;
     }
-    if (wl_display_flush(display) < 0) return 1;
+    if (flush_all(display) < 0) return 1;
   }
   return 0;
 }
