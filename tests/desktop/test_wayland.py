@@ -14,7 +14,7 @@ import pytest
 from . import pixels
 from .display import poll
 from .program import CLIENT_SIZE, TITLE
-from .wayland import APP_ID, CompositorError
+from .wayland import APP_ID, CompositorError, StallingLink
 
 
 def _view_facts(app):
@@ -328,6 +328,134 @@ def test_no_display_ends_at_once_with_one_line(wayland_binary, name, extra, name
         n in lines[0] for n in names), (
         f"{name}: expected exit 1 within 2 s and one 'skivora: ' line naming {names}; seen "
         f"exit {code} after {seconds:.2f} s, stderr {lines[:4]}")
+
+
+def _env_i(binary, variables, timeout, pass_fds=()):
+    """The program started as `env -i NAME=VALUE ... skivora` starts it: an
+    environment of those variables alone. (exit code, seconds, stderr lines)."""
+    start = time.monotonic()
+    command = ["env", "-i", *(f"{k}={v}" for k, v in variables.items()), str(binary)]
+    try:
+        done = subprocess.run(command, capture_output=True, timeout=timeout, pass_fds=pass_fds)
+    except subprocess.TimeoutExpired:
+        return None, timeout, []
+    return done.returncode, time.monotonic() - start, \
+        done.stderr.decode(errors="replace").splitlines()
+
+
+# (what, variables, words the one line holds): libwayland's own reason in
+# our line, and nothing of its own beside it.
+ENV_I = [
+    ("no XDG_RUNTIME_DIR", {"WAYLAND_DISPLAY": "wayland-1"},
+     ("WAYLAND_DISPLAY=wayland-1", "XDG_RUNTIME_DIR is invalid or not set", "DISPLAY is not set")),
+    ("a socket path past what a socket takes",
+     {"XDG_RUNTIME_DIR": "/tmp", "WAYLAND_DISPLAY": "w" * 120},
+     ("WAYLAND_DISPLAY=", "exceeds 108 bytes", "DISPLAY is not set")),
+    ("a socket that is not there", {"XDG_RUNTIME_DIR": "/tmp", "WAYLAND_DISPLAY": "nowhere-1"},
+     ("WAYLAND_DISPLAY=nowhere-1", "No such file or directory", "DISPLAY is not set")),
+]
+
+
+@pytest.mark.parametrize("what, variables, words", ENV_I, ids=[e[0] for e in ENV_I])
+def test_start_up_line_with_env_i(wayland_binary, what, variables, words):
+    code, seconds, lines = _env_i(wayland_binary, variables, 3)
+    assert code == 1 and len(lines) == 1 and lines[0].startswith("skivora: ") and all(
+        w in lines[0] for w in words), (
+        f"env -i, {what}: expected exit 1 at once with one 'skivora: ' line holding {words}; "
+        f"seen exit {code} after {seconds:.2f} s, stderr {lines[:4]}")
+
+
+def test_no_xdg_runtime_dir_opens_on_x11_without_a_word(wayland_binary, make_display):
+    x = make_display(wm=None)
+    command = ["env", "-i", "WAYLAND_DISPLAY=wayland-1", f"DISPLAY={x.name}", str(wayland_binary)]
+    program = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        shown = poll(lambda: x.find_window(TITLE), 10, 0.05)
+    finally:
+        program.kill()
+        _, err = program.communicate()
+    assert shown is not None and err == b"", (
+        f"env -i with WAYLAND_DISPLAY unreachable and DISPLAY: expected the window on X11 and "
+        f"nothing on stderr; seen window {shown}, stderr {err[:300]!r}")
+
+
+def test_a_silent_wayland_socket_is_named_as_the_socket(wayland_binary):
+    ours, theirs = socket.socketpair()
+    try:
+        code, seconds, lines = _env_i(wayland_binary, {"WAYLAND_SOCKET": str(theirs.fileno())},
+                                      15, pass_fds=(theirs.fileno(),))
+    finally:
+        ours.close()
+        theirs.close()
+    assert code == 1 and 4 <= seconds <= 8 and len(lines) == 1 and \
+        "WAYLAND_SOCKET=" in lines[0] and "WAYLAND_DISPLAY=" not in lines[0], (
+            f"WAYLAND_SOCKET at a server that never answers: expected exit 1 after about 5 s with "
+            f"one line naming WAYLAND_SOCKET; seen exit {code} after {seconds:.1f} s, stderr "
+            f"{lines[:3]}")
+
+
+BOUND = 5.0
+# What a loaded machine may add to the bound before the line comes.
+MARGIN = 3.0
+# Long enough for many programs starting at once to draw a first frame.
+AT_ONCE = 2.5
+
+
+def _stall_outcome(app, launched, frames_by):
+    """None when the program ended with one line naming Wayland, or drew
+    frames soon after its launch (start-up had ended before the stall);
+    otherwise what was seen."""
+    if app.running():
+        if frames_by is not None and frames_by - launched <= AT_ONCE:
+            return None
+        return (f"still running {time.monotonic() - launched:.1f} s after the launch, frames "
+                f"{'never' if frames_by is None else f'from {frames_by - launched:.1f} s'}")
+    code = app.popen.returncode
+    lines = app.stderr().splitlines()
+    if code == 1 and len(lines) == 1 and lines[0].startswith("skivora: ") and \
+            "Wayland" in lines[0]:
+        return None
+    return f"exit {code}, stderr {lines[:3]}"
+
+
+def test_a_compositor_that_stalls_in_start_up_does_not_hang_it(make_sway, wayland, tmp_path):
+    # The compositor, behind a link, seems to stop after each number of its
+    # messages up to those that bring the first frame: every wait of start-up
+    # is bounded, the last ones (mapping, the first frame) too.
+    sway = make_sway()
+    with StallingLink(sway) as counting:
+        app = wayland.start(sway, env={"WAYLAND_DISPLAY": counting.name}, wait_window=False,
+                            workdir=tmp_path / "counting")
+        assert poll(lambda: app.frames() or not app.running(), 30), "no frame over the link"
+        whole = counting.passed
+        app.kill()
+    cuts = sorted(set(range(0, whole, max(1, whole // 12))) | set(range(max(0, whole - 12), whole)))
+    stalls = []
+    try:
+        for n in cuts:
+            link = StallingLink(sway, n)
+            stalls.append([n, link, wayland.start(sway, env={"WAYLAND_DISPLAY": link.name},
+                                                  wait_window=False, workdir=tmp_path / f"cut-{n}"),
+                           time.monotonic(), None])
+        began = time.monotonic()
+        while time.monotonic() - began < BOUND + MARGIN:
+            for stall in stalls:
+                if stall[4] is None and stall[2].running() and stall[2].frames():
+                    stall[4] = time.monotonic()
+            if not any(a.running() and frames_by is None for _, _, a, _, frames_by in stalls):
+                break
+            time.sleep(0.05)
+        hung = [(n, seen) for n, _, a, launched, frames_by in stalls
+                if (seen := _stall_outcome(a, launched, frames_by)) is not None]
+    finally:
+        for _, link, a, _, _ in stalls:
+            a.kill()
+            link.close()
+    assert not hung, (
+        f"{whole} messages of the compositor's came before the first frame; the compositor "
+        f"silent after N of them: expected exit 1 with one line naming Wayland within "
+        f"{BOUND + MARGIN:.0f} s (or frames at once) for every N; seen, for N: "
+        + "; ".join(f"{n}: {seen}" for n, seen in hung))
 
 
 def test_silent_wayland_socket_gives_up_after_about_5_s(wayland_binary, tmp_path):

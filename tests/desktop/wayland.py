@@ -15,10 +15,13 @@ import json
 import os
 import re
 import shutil
+import select
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -365,6 +368,79 @@ class Weston:
                 self.process.kill()
                 self.process.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class StallingLink:
+    """A socket of its own in front of a compositor's: it passes the first
+    `messages` messages the compositor sends (every one when None), and what
+    the client sends until then, then nothing either way while it holds the
+    connection: a compositor that seems to stop at that point. `passed`
+    counts the compositor's messages passed so far; `name` is the link's
+    WAYLAND_DISPLAY."""
+
+    _MAX_FDS = 28
+
+    def __init__(self, compositor, messages=None):
+        self.target = str(compositor.runtime / compositor.socket)
+        self.limit = messages
+        self.passed = 0
+        self._listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.name = tempfile.mktemp(prefix="link-", dir=compositor.runtime)
+        self._listen.bind(self.name)
+        self._listen.listen(1)
+        self._sockets = [self._listen]
+        self._closed = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        try:
+            client, _ = self._listen.accept()
+        except OSError:
+            return
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        server.connect(self.target)
+        self._sockets += [client, server]
+        pending = b""  # the compositor's bytes not yet a whole message
+        while not self._closed:
+            ready, _, _ = select.select([client, server], [], [], 0.2)
+            for source in ready:
+                try:
+                    data, fds, _, _ = socket.recv_fds(source, 65536, self._MAX_FDS)
+                except OSError:
+                    return
+                if not data:
+                    return
+                if source is client:
+                    if self.limit is None or self.passed < self.limit:
+                        socket.send_fds(server, [data], fds)
+                    continue
+                pending += data
+                out = b""
+                while len(pending) >= 8 and (self.limit is None or self.passed < self.limit):
+                    size = struct.unpack_from("<I", pending, 4)[0] >> 16
+                    if size < 8 or len(pending) < size:
+                        break
+                    out, pending = out + pending[:size], pending[size:]
+                    self.passed += 1
+                if out:
+                    socket.send_fds(client, [out], fds)
+                else:
+                    for fd in fds:
+                        os.close(fd)
+
+    def close(self):
+        self._closed = True
+        for s in self._sockets:
+            s.close()
+        self._thread.join(2)
+        Path(self.name).unlink(missing_ok=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 _PTRACE_SEIZE, _PTRACE_INTERRUPT, _PTRACE_DETACH = 0x4206, 0x4207, 17
