@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/printable.h"
@@ -27,17 +28,35 @@ namespace {
 
 // --- registry ------------------------------------------------------------
 
-void OutputGeometry(void* /*unused*/, wl_output* /*unused*/, std::int32_t /*unused*/,
+Output* Find(wl_output* output) {
+  for (auto& o : w.outputs)
+    if (o.output == output) return &o;
+  return nullptr;
+}
+
+void OutputGeometry(void* /*unused*/, wl_output* output, std::int32_t /*unused*/,
                     std::int32_t /*unused*/, std::int32_t /*unused*/, std::int32_t /*unused*/,
                     std::int32_t /*unused*/, const char* /*unused*/, const char* /*unused*/,
-                    std::int32_t /*unused*/) {}
-void OutputMode(void* /*unused*/, wl_output* /*unused*/, std::uint32_t /*unused*/,
-                std::int32_t /*unused*/, std::int32_t /*unused*/, std::int32_t /*unused*/) {}
-void OutputDone(void* /*unused*/, wl_output* /*unused*/) {}
-void OutputScale(void* /*unused*/, wl_output* output, std::int32_t factor) {
-  for (auto& o : w.outputs)
-    if (o.output == output) o.scale = factor < 1 ? 1 : factor;
+                    std::int32_t transform) {
+  Output* o = Find(output);
+  if (o == nullptr) return;
+  const bool turned = (transform & WL_OUTPUT_TRANSFORM_90) != 0;
+  if (turned != o->turned) std::swap(o->width, o->height);
+  o->turned = turned;
+}
+void OutputMode(void* /*unused*/, wl_output* output, std::uint32_t flags, std::int32_t width,
+                std::int32_t height, std::int32_t /*unused*/) {
+  Output* o = Find(output);
+  if (o == nullptr || (flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  o->width = o->turned ? height : width;
+  o->height = o->turned ? width : height;
+}
+// The scale and mode are told first, this last.
+void OutputDone(void* /*unused*/, wl_output* /*unused*/) {
   ApplyScale();
+}
+void OutputScale(void* /*unused*/, wl_output* output, std::int32_t factor) {
+  if (Output* o = Find(output)) o->scale = factor < 1 ? 1 : factor;
 }
 const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
                                             OutputScale,    nullptr,    nullptr};

@@ -46,9 +46,12 @@
 //      XCURSOR_THEME / XCURSOR_SIZE.
 //  [x] A broken connection ends the process with exit 1 and one line, with
 //      the protocol error libwayland gave, if any.
-//  [x] HiDPI (window_geometry.h): a whole-number buffer scale from the output
-//      the window is on (the largest of them), SKIVORA_SCALE in place of it,
-//      never multiplied with it.
+//  [x] HiDPI (window_geometry.h): the buffer scale is the output's (the
+//      largest of those the window is on), so the buffer's pixels are the
+//      output's; each program pixel is SKIVORA_SCALE of them in place of the
+//      output's scale, never multiplied with it; the buffer padded by less
+//      than a logical pixel where that is not a whole number of them; never
+//      larger than lets the window fit on the output.
 //  [x] No wl_seat at all (weston headless): the window shows and frames run;
 //      xdg_toplevel.close still ends it (nothing there can send one without
 //      a seat, so the tests close it through sway).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/wayland/classic_frame.h"
 #include "platform/wayland/wayland_state.h"
 
 namespace port::wayland {
@@ -86,8 +87,8 @@ void DestroyBuffers() {
 
 bool CreateBuffers() {
   DestroyBuffers();
-  w.buffer_width = w.layout.width * w.scales.device;
-  w.buffer_height = w.layout.height * w.scales.device;
+  w.buffer_width = ToBufferPixels(w.layout.width, w.scales);
+  w.buffer_height = ToBufferPixels(w.layout.height, w.scales);
   const int stride = w.buffer_width * 4;
   const auto one = static_cast<std::size_t>(stride) * static_cast<std::size_t>(w.buffer_height);
   w.pool_size = one * kBuffers;
@@ -102,6 +103,9 @@ bool CreateBuffers() {
     DestroyBuffers();
     return false;
   }
+  // What pads the window to whole logical pixels stays this colour; the
+  // window itself is copied in.
+  std::fill_n(static_cast<std::uint32_t*>(w.pool_data), w.pool_size / 4, w.framed ? kFace : kWhite);
   w.pool = wl_shm_create_pool(w.shm, w.pool_fd, static_cast<std::int32_t>(w.pool_size));
   for (std::size_t i = 0; i < kBuffers; ++i) {
     Buffer& b = w.buffers[i];

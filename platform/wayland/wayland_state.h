@@ -30,6 +30,9 @@ struct Output {
   wl_output* output = nullptr;
   std::uint32_t name = 0;
   int scale = 1;
+  int width = 0;  // its current mode as the window sees it (turned), device pixels; 0: not told
+  int height = 0;
+  bool turned = false;  // transformed by a quarter turn
 };
 
 struct Buffer {
@@ -132,8 +135,9 @@ void ReadNow();
 bool OpenWindow(std::string_view title, int client_width, int client_height);
 void MapWindow();
 void DiscardWindow();
-// Chooses the scales again from the outputs the window is on.
-void ApplyScale();
+// Chooses the scales again from the outputs the window is on; with
+// `rebuild`, remakes the window's frame and buffers even if they stay.
+void ApplyScale(bool rebuild = false);
 
 // --- wayland_present.cpp: buffers and what reaches them ----------------------
 

@@ -8,6 +8,7 @@ import socket
 import subprocess
 import threading
 import time
+from fractions import Fraction
 
 import pytest
 
@@ -206,17 +207,36 @@ def _blocks_uniform(shot, n):
     return bad
 
 
-@pytest.mark.parametrize("output_scale, asked, logical, per_pixel", [
-    (2, None, (394, 375), 2),  # crisp 2x from the output's scale
-    (2, "2", (394, 375), 2),   # SKIVORA_SCALE in place of it, not on top of it
-    (1, "2", (788, 750), 2),   # SKIVORA_SCALE alone, as on X11
-], ids=["output-2", "output-2-SKIVORA_SCALE-2", "output-1-SKIVORA_SCALE-2"])
+# (output scale, SKIVORA_SCALE, output size, the window's logical size, the
+# output's pixels a program pixel takes, what): SKIVORA_SCALE in place of the
+# output's scale, the buffer padded to whole logical pixels, and the window
+# never larger than the output, as on X11.
+SCALES = [
+    (2, None, (1600, 1200), (394, 375), 2, "output-2"),
+    (2, "2", (1600, 1200), (394, 375), 2, "output-2-SKIVORA_SCALE-2"),
+    (1, "2", (1600, 1200), (788, 750), 2, "output-1-SKIVORA_SCALE-2"),
+    (2, "3", (1600, 1300), (591, 563), 3, "output-2-SKIVORA_SCALE-3"),
+    (3, "2", (1800, 1500), (263, 250), 2, "output-3-SKIVORA_SCALE-2"),
+    (2, "1", (1600, 1200), (197, 188), 1, "output-2-SKIVORA_SCALE-1"),
+    (1, "8", (1100, 800), (788, 750), 2, "output-1100x800-SKIVORA_SCALE-8-capped"),
+]
+
+
+@pytest.mark.parametrize("output_scale, asked, size, logical, per_pixel, what", SCALES,
+                         ids=[c[5] for c in SCALES])
 def test_scale_shows_each_pixel_as_a_crisp_square(make_sway, wayland, tmp_path, output_scale,
-                                                   asked, logical, per_pixel):
+                                                   asked, size, logical, per_pixel, what):
     # Room for the whole window, its title bar too, at either scale.
-    sway = make_sway(scale=output_scale, size=(1600, 1200))
+    sway = make_sway(scale=output_scale, size=size)
     env = {"SKIVORA_SCALE": asked} if asked else {}
-    app = wayland.start(sway, env=env, shots_dir=tmp_path, scale=logical[0] // CLIENT_SIZE[0])
+    app = wayland.start(sway, env=env, shots_dir=tmp_path,
+                        scale=Fraction(per_pixel, output_scale))
+    # sway centres a window on half a logical pixel where the sizes differ
+    # by an odd number; a whole one puts the output's pixels on the grab's.
+    rect = app._view()["rect"]
+    left, top = [(o - r) // 2 for o, r in zip(sway.logical_size, (rect["width"], rect["height"]))]
+    sway.msg(f"[pid={app.pid}] move position {left} {top}")
+    poll(lambda: (app._view()["rect"]["x"], app._view()["rect"]["y"]) == (left, top), 5, 0.05)
     seen = _view_facts(app)["size"]
     assert seen == logical, (
         f"output scale {output_scale}, SKIVORA_SCALE={asked}: expected {logical[0]}x{logical[1]} "
@@ -224,9 +244,14 @@ def test_scale_shows_each_pixel_as_a_crisp_square(make_sway, wayland, tmp_path, 
     idle = app.expect_idle(f"output scale {output_scale}: the idle picture, pixel for pixel")
     x, y, w, h = app.client_geometry()
     full = sway.grab(x, y, w, h)
-    assert (full.width, full.height) == (394 * per_pixel, 375 * per_pixel)
-    bad = _blocks_uniform(full, per_pixel)
-    assert not bad, f"expected every program pixel as a {per_pixel}x{per_pixel} square; not at {bad}"
+    # Padded by less than a logical pixel, right and below.
+    assert 394 * per_pixel <= full.width < 394 * per_pixel + output_scale and \
+        375 * per_pixel <= full.height < 375 * per_pixel + output_scale, (
+            f"{what}: expected {394 * per_pixel}x{375 * per_pixel} output pixels (and less than "
+            f"a logical pixel of padding); seen {full.width}x{full.height}")
+    bad = _blocks_uniform(full.crop(0, 0, 394 * per_pixel, 375 * per_pixel), per_pixel)
+    assert not bad, (
+        f"{what}: expected every program pixel as a {per_pixel}x{per_pixel} square; not at {bad}")
     app.press_at(40, 60)
     app.move(-7, 300)
     status = "Drag:ON x1:040 y1:060 x2:-07 y2:300"

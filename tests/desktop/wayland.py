@@ -12,6 +12,7 @@ its sockets."""
 
 import ctypes
 import json
+import math
 import os
 import re
 import shutil
@@ -526,10 +527,12 @@ class WaylandProgram(Program):
         return 0, 0
 
     def client_geometry(self):
+        """(x, y, width, height) of the client area, layout pixels; a program
+        pixel may be a fraction of one (program_scale), the last one padded."""
         x, y, w, h = self.window_rect()
         dx, dy = self.client_offset()
         scale = getattr(self, "program_scale", 1)
-        return x + dx, y + dy, CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale
+        return x + dx, y + dy, math.ceil(CLIENT_SIZE[0] * scale), math.ceil(CLIENT_SIZE[1] * scale)
 
     def snap(self):
         """The client area as the program drew it: one picture pixel per
@@ -538,14 +541,14 @@ class WaylandProgram(Program):
         shot = self.compositor.grab(x, y, w, h)
         step = shot.width // CLIENT_SIZE[0]
         if step <= 1:
-            return shot
+            return shot.crop(0, 0, *CLIENT_SIZE)
         rgb = bytearray()
-        for row in range(0, shot.height, step):
+        for row in range(0, CLIENT_SIZE[1] * step, step):
             start = row * shot.width * 3
             line = shot.rgb[start : start + shot.width * 3]
-            for col in range(0, shot.width, step):
+            for col in range(0, CLIENT_SIZE[0] * step, step):
                 rgb += line[col * 3 : col * 3 + 3]
-        return Picture(shot.width // step, shot.height // step, rgb)
+        return Picture(*CLIENT_SIZE, rgb)
 
     def keep_screen(self, what):
         self._shots += 1
@@ -566,7 +569,16 @@ class WaylandProgram(Program):
         return cx + x * scale, cy + y * scale
 
     def move(self, x, y):
-        self.compositor.send("move %d %d" % self._layout_point(x, y))
+        scale = getattr(self, "program_scale", 1)
+        if scale == int(scale):
+            self.compositor.send("move %d %d" % self._layout_point(x, y))
+            return
+        # Inside the program pixel, to the eighth of a layout pixel below its
+        # centre.
+        cx, cy, _, _ = self.client_geometry()
+        self.compositor.send("point %.3f %.3f" % (
+            math.floor((cx + (x + 0.5) * scale) * 8) / 8,
+            math.floor((cy + (y + 0.5) * scale) * 8) / 8))
 
     def move_layout(self, x, y):
         self.compositor.send(f"move {x} {y}")
