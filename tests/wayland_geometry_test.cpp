@@ -149,6 +149,31 @@ TEST(WaylandFrame, DrawsTitleAndLeavesTheClientAlone) {
   EXPECT_EQ(window.at(f.close_box.left + 3, f.close_box.top + 3), port::wayland::kFace);
 }
 
+// Held, the close box is pushed in: the raised edge's colours swapped, the
+// cross a pixel down and right; let go, it is as the frame first drew it.
+TEST(WaylandFrame, CloseBoxPushedInAndOutAgain) {
+  const auto f = port::wayland::LayoutFor(394, 375, true);
+  port::Surface drawn(f.width, f.height);
+  port::wayland::DrawClassicFrame(drawn, f, "Skivora Test 2");
+  port::Surface window = drawn;
+  const port::Rect& box = f.close_box;
+  port::wayland::DrawCloseBox(window, box, true);
+  EXPECT_EQ(window.at(box.left, box.top), 0x00404040u);
+  EXPECT_EQ(window.at(box.right - 1, box.bottom - 1), 0x00FFFFFFu);
+  const auto cross = [&](const port::Surface& s, int dx) {
+    std::string row;
+    for (int x = box.left; x < box.right; ++x) row += s.at(x, box.top + 4 + dx) == 0 ? '#' : '.';
+    return row;
+  };
+  // The cross's second row, found a row lower and a pixel further right.
+  std::string shifted = cross(drawn, 0);
+  shifted = "." + shifted.substr(0, shifted.size() - 1);
+  EXPECT_EQ(cross(window, 1), shifted);
+  port::wayland::DrawCloseBox(window, box, false);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) ASSERT_EQ(window.at(x, y), drawn.at(x, y)) << x << "," << y;
+}
+
 }  // namespace
 
 namespace {

@@ -19,4 +19,7 @@ inline constexpr std::uint32_t kTitleInk = 0x00FFFFFF;
 // layout.height); the client area is left as it was.
 void DrawClassicFrame(Surface& window, const FrameLayout& layout, std::string_view title);
 
+// The close box at `box`, raised, or pushed in while it is held.
+void DrawCloseBox(Surface& window, const Rect& box, bool pressed);
+
 }  // namespace port::wayland

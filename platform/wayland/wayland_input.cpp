@@ -83,9 +83,9 @@ void PointerEnter(void* /*unused*/, wl_pointer* pointer, std::uint32_t serial,
 void PointerLeave(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/,
                   wl_surface* /*unused*/) {
   // The held buttons' grab is over, or never was.
-  w.buttons_held = 0;
-  w.press_in_client = false;
-  w.close_pressed = false;
+  w.client_buttons = 0;
+  w.frame_buttons = 0;
+  FrameLetGo();
 }
 
 void PointerMotion(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/, wl_fixed_t x,
@@ -93,10 +93,11 @@ void PointerMotion(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unu
   const host::Point window = WindowPixel(x, y);
   const host::Point client = ToClientPoint(window);
   w.last_client = client;
-  const bool over_client = PartAt(w.layout, window) == FramePart::Client;
+  const FramePart part = PartAt(w.layout, window);
+  FramePointerAt(part);
   // Over the frame only while captured or dragging from the client, as
   // Win32 sends no WM_MOUSEMOVE for the non-client area.
-  if (!over_client && !w.grabbed && !w.press_in_client) return;
+  if (part != FramePart::Client && !w.grabbed && w.client_buttons == 0) return;
   host::Event e;
   e.kind = host::Event::Kind::Motion;
   e.at = client;
@@ -130,20 +131,22 @@ void PointerButton(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t seria
   const host::Point client = w.last_client;
   const host::Point window{client.x + w.layout.client.left, client.y + w.layout.client.top};
   const FramePart part = PartAt(w.layout, window);
+  // Each press goes where it is, or to the program while it captures; its
+  // release goes where the press went.
   if (down) {
-    const bool first = w.buttons_held == 0;
-    w.buttons_held |= bit;
-    if (first) w.press_in_client = part == FramePart::Client;
-    if (!w.press_in_client && !w.grabbed) {
-      if (first && button == host::Button::Left) FramePress(part, serial);
+    if (!w.grabbed && part != FramePart::Client) {
+      w.frame_buttons |= bit;
+      if (button == host::Button::Left) FramePress(part, serial);
       return;
     }
+    w.client_buttons |= bit;
   } else {
-    w.buttons_held &= ~bit;
-    const bool was_client = w.press_in_client;
-    if (w.buttons_held == 0) w.press_in_client = false;
-    if (!was_client && !w.grabbed) {
-      if (button == host::Button::Left) FrameRelease(part);
+    const bool to_client = (w.client_buttons & bit) != 0 || w.grabbed;
+    const bool to_frame = (w.frame_buttons & bit) != 0;
+    w.client_buttons &= ~bit;
+    w.frame_buttons &= ~bit;
+    if (!to_client) {
+      if (to_frame && button == host::Button::Left) FrameRelease(part);
       return;
     }
   }

@@ -93,10 +93,12 @@ struct State {
   wl_surface* cursor_surface = nullptr;
   host::Point last_client;  // in client pixels
   bool left_held = false;
-  bool press_in_client = false;  // the held buttons went down in the client
-  unsigned buttons_held = 0;
-  bool close_pressed = false;
-  std::uint32_t last_press_serial = 0;
+  // The held buttons by where each went down (bits by host::Button): the
+  // client's are the program's until they come up, the frame's are ours.
+  unsigned client_buttons = 0;
+  unsigned frame_buttons = 0;
+  bool close_pressed = false;       // the left button went down on the close box
+  bool close_shown_pushed = false;  // and the box is drawn so
   bool grabbed = false;
 
   // Keyboard.
@@ -163,7 +165,11 @@ void GenerateRepeats();
 // A left press on the frame: the caption moves the window, the close box
 // closes it when released over it.
 void FramePress(FramePart part, std::uint32_t serial);
+// The pointer over `part` of the window.
+void FramePointerAt(FramePart part);
 // The left button let go over `part`, after a press on the frame.
 void FrameRelease(FramePart part);
+// The frame's press is over without a release (the pointer left).
+void FrameLetGo();
 
 }  // namespace port::wayland

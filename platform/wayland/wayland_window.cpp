@@ -21,6 +21,7 @@ void Rebuild() {
   w.layout = LayoutFor(w.client_width, w.client_height, w.framed);
   w.frame_art = Surface(w.layout.width, w.layout.height);
   DrawClassicFrame(w.frame_art, w.layout, w.title);
+  w.close_shown_pushed = false;
   const int width = ToLogical(w.layout.width, w.scales);
   const int height = ToLogical(w.layout.height, w.scales);
   xdg_toplevel_set_min_size(w.toplevel, width, height);

@@ -300,6 +300,59 @@ def test_client_side_frame_caption_close_box_and_move(make_sway, wayland, tmp_pa
     app.expect_exit(0, "close box")
 
 
+# Our frame's close box, 16 x 14 at (379, 5) of the 400 x 400 window: its
+# corners raised (face top-left, dark shadow bottom-right) or pushed in (the
+# colours swapped).
+RAISED = ((0xD4, 0xD0, 0xC8), (0x40, 0x40, 0x40))
+PUSHED = ((0x40, 0x40, 0x40), (0xFF, 0xFF, 0xFF))
+
+
+def test_client_side_close_box_is_pushed_in_while_held_over_it(make_sway, wayland, tmp_path):
+    sway = make_sway(csd=True)
+    app = wayland.start(sway, shots_dir=tmp_path)
+    x, y, _, _ = app.window_rect()
+
+    def corners():
+        box = sway.grab(x + 379, y + 5, 16, 14)
+        return box.pixel(0, 0), box.pixel(15, 13)
+
+    def shows(look, what):
+        assert poll(lambda: corners() == look, 5, 0.05), (
+            f"{what}: expected the close box's corners {look}; seen {corners()}")
+
+    shows(RAISED, "at rest")
+    app.move_layout(x + 387, y + 12)
+    app.press()
+    shows(PUSHED, "held over it")
+    sway.screenshot(tmp_path / "close-box-pushed.png", (x, y, 400, 40))
+    app.move_layout(x + 200, y + 200)
+    shows(RAISED, "held, the pointer moved off it")
+    app.move_layout(x + 390, y + 8)
+    shows(PUSHED, "held, the pointer back over it")
+    app.move_layout(x + 200, y + 10)
+    app.release()
+    shows(RAISED, "let go over the caption")
+    assert app.frame_ended_after(time.monotonic()), (
+        f"let go off the close box: expected it to keep running; it {app.state()}")
+
+
+def test_a_press_in_the_client_while_a_frame_button_is_held(make_sway, wayland, tmp_path):
+    # Each press goes where it is: the middle button pressed on the caption
+    # and held does not take the left button's press in the client.
+    sway = make_sway(csd=True)
+    app = wayland.start(sway, shots_dir=tmp_path)
+    idle = app.expect_idle("inside our frame: the idle picture")
+    x, y, _, _ = app.window_rect()
+    app.move_layout(x + 100, y + 10)
+    app.press(2)
+    app.press_at(40, 60)
+    app.move(300, 200)
+    app.expect_line(40, 60, 300, 200, "the middle button held from the caption: the drag")
+    app.release()
+    app.release(2)
+    app.expect_idle("both let go", reference=idle)
+
+
 def test_compositor_without_a_seat_shows_the_window(make_weston, wayland, tmp_path):
     # weston 10 headless has no wl_seat at all (SDL crashed there).
     weston = make_weston()
