@@ -1,6 +1,7 @@
 // The classic window frame the host draws itself where the compositor draws
-// none: a 3 px raised border, a 19 px caption with the title and a close box,
-// in the colours of the browser build's caption.
+// none: a raised border and a caption with the title and a close box, in the
+// classic metrics (window_geometry.h) and the colours of the browser build's
+// caption.
 #pragma once
 
 #include <string_view>

@@ -354,7 +354,7 @@ def test_a_press_in_the_client_while_a_frame_button_is_held(make_sway, wayland, 
 
 
 def test_compositor_without_a_seat_shows_the_window(make_weston, wayland, tmp_path):
-    # weston 10 headless has no wl_seat at all (SDL crashed there).
+    # weston 10 headless has no wl_seat at all: nothing to read input from.
     weston = make_weston()
     app = wayland.start(weston, wait_window=False, workdir=tmp_path / "program")
     grew = app.frames_resume(10)
