@@ -232,7 +232,8 @@ bool RoundTrip() {
     deadline = desktop::Deadline::In(desktop::kSilenceMs);
     if (wl_display_dispatch_pending(w.display) < 0) break;
   }
-  if (!done) wl_callback_destroy(sync);
+  // Ours to destroy, answered or not.
+  wl_callback_destroy(sync);
   return done;
 }
 

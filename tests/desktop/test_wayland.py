@@ -152,7 +152,7 @@ def _moving_while(app, stop, steps, ms, lead=0.1):
 HELD = [
     (1.0, 3000, 1, "held 1 s, 1 kHz"),
     (3.0, 4000, 1, "held 3 s, 1 kHz"),
-    (1.0, 20000, 0, "held 1 s, a burst of 20000 motions"),
+    (3.0, 20000, 0, "held 3 s, a burst of 20000 motions"),
 ]
 
 
