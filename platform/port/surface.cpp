@@ -213,8 +213,15 @@ Rect Surface::take_damage() {
     add_changed_span(y, left, right, band_pixels);
     box = Union(box, {left, y, right, y + 1});
   }
-  if (changes_.size() > kMaxChangedAreas) changes_.assign(1, box);
+  CapAreas(changes_);
   return box;
+}
+
+void Surface::CapAreas(std::vector<Rect>& areas) {
+  if (areas.size() <= kMaxChangedAreas) return;
+  Rect all;
+  for (const Rect& r : areas) all = Union(all, r);
+  areas.assign(1, all);
 }
 
 }  // namespace port

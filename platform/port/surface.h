@@ -91,6 +91,9 @@ class Surface {
   // previous picture needs to send only these.
   [[nodiscard]] std::span<const Rect> changed_areas() const { return changes_; }
   static constexpr std::size_t kMaxChangedAreas = 64;
+  // Areas a host still owes a window system, kept as changed_areas() is:
+  // past kMaxChangedAreas, their bounding box alone.
+  static void CapAreas(std::vector<Rect>& areas);
 
  private:
   // A chunk's flags. Not a character type: stores to it may then not alias

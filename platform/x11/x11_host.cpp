@@ -39,11 +39,11 @@
 //  [x] Showing maps it and asks again while a window manager ignores the
 //      request; with no window manager it takes the focus itself.
 //  [x] Input: left, right and middle buttons (every press is a press, also
-//      after a release the window never heard of), motion merged in our own
-//      loop so none piles up, keys as virtual-key codes with their PC scan
-//      codes, auto-repeat and Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the
-//      server's XKB keymap, and the character each key types (dead keys as
-//      their accent) for TranslateMessage (x11_keyboard.cpp).
+//      after a release the window never heard of), motion read as it
+//      comes (the port keeps the newest of a run) so none piles up, keys as virtual-key codes with
+//      their PC scan codes, auto-repeat and Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the server's
+//      XKB keymap, and the character each key types (dead keys as their accent) for
+//      TranslateMessage (x11_keyboard.cpp).
 //  [x] The live cursor and the client origin from one QueryPointer on our
 //      window: its root and window coordinates are of the same moment, so
 //      the origin is exact whoever moved the frame (a window manager, or
@@ -178,7 +178,6 @@ void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
   sink(e);
 }
 
-// One event; a motion is held back in `motion` while newer ones follow it.
 void Handle(const xcb_generic_event_t& event, EventSink sink) {
   if (MenuEvent(event, sink)) return;
   const std::uint8_t type = event.response_type & 0x7F;
@@ -255,10 +254,6 @@ void Handle(const xcb_generic_event_t& event, EventSink sink) {
   }
 }
 
-bool IsMotion(const xcb_generic_event_t* e) {
-  return e != nullptr && (e->response_type & 0x7F) == XCB_MOTION_NOTIFY;
-}
-
 // What the server sent: queued ones first, the socket read only when the
 // last pause saw it readable (or something else may have been read since).
 xcb_generic_event_t* NextEvent() {
@@ -288,25 +283,14 @@ bool KeyboardReady(EventSink sink) {
 void PumpEvents(EventSink sink) {
   if (x.map_pending) RetryMap();
   const bool keys = KeyboardReady(sink);
-  // A motion waits while a newer one is right behind it: only the newest of
-  // a run reaches the queue, however many came while we were not reading.
-  // Nothing after a key that waits for the keymap is read before it.
-  xcb_generic_event_t* held = nullptr;
+  // Motion too goes to the port as it comes: the port keeps only the newest
+  // of a run, however many came while we were not reading. Nothing after a
+  // key that waits for the keymap is read before it.
   while (x.waiting_key == nullptr) {
     xcb_generic_event_t* e = NextEvent();
-    if (held != nullptr && !IsMotion(e)) {
-      Handle(*held, sink);
-      std::free(held);
-      held = nullptr;
-    }
     if (e == nullptr) break;
     if (!keys && IsKey(e)) {
       x.waiting_key = e;
-      continue;
-    }
-    if (IsMotion(e)) {
-      std::free(held);
-      held = e;
       continue;
     }
     Handle(*e, sink);
