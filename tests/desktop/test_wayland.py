@@ -13,7 +13,7 @@ from fractions import Fraction
 
 import pytest
 
-from . import pixels
+from . import links, pixels
 from .display import poll
 from .program import CLIENT_SIZE, TITLE
 from .wayland import APP_ID, CompositorError, StallingLink
@@ -490,6 +490,25 @@ def test_silent_wayland_socket_gives_up_after_about_5_s(wayland_binary, tmp_path
     assert code == 1 and 4 <= seconds <= 8 and len(lines) == 1 and "Wayland" in lines[0], (
         f"a Wayland socket that never answers: expected exit 1 after about 5 s with one line "
         f"naming Wayland; seen exit {code} after {seconds:.1f} s, stderr {lines[:3]}")
+
+
+def test_a_silent_wayland_socket_and_a_silent_x_server_are_both_named(wayland_binary, tmp_path):
+    path = tmp_path / "silent"
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(str(path))
+    server.listen(4)
+    listener, number = links.listen()  # takes connections, never answers
+    try:
+        code, seconds, lines = _run(wayland_binary, _bare_env(
+            WAYLAND_DISPLAY=str(path), DISPLAY=f"127.0.0.1:{number}"), 20)
+    finally:
+        server.close()
+        listener.close()
+    said = lines[0] if lines else ""
+    assert code == 1 and len(lines) == 1 and "WAYLAND_DISPLAY=" in said and \
+        f"DISPLAY=127.0.0.1:{number}" in said, (
+            f"a Wayland socket and an X server that never answer: expected exit 1 with one line "
+            f"naming both; seen exit {code} after {seconds:.1f} s, stderr {lines[:3]}")
 
 
 def test_both_variables_set_wayland_is_chosen(make_sway, make_display, wayland, linux,
