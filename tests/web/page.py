@@ -24,6 +24,13 @@ return [c.width, c.height, btoa(s)];
 """
 
 
+def focus_the_page(driver):
+    """The page has the system's focus, as in a browser window in front: a
+    headless Chromium gives it or not by version (Debian 12's first one
+    does not), and with it go :focus, focus rings and the keys."""
+    driver.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": True})
+
+
 def wait_for(condition, timeout=10.0, what="condition"):
     end = time.monotonic() + timeout
     while time.monotonic() < end:

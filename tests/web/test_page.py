@@ -13,6 +13,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import page as page_module
+import site_files
 
 WIDTH, HEIGHT = page_module.WIDTH, page_module.HEIGHT
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -99,7 +100,7 @@ def test_page_shows_the_window(page):
 
 def test_page_loads_only_its_own_files(page, web_dir):
     loaded = page.js("return performance.getEntriesByType('resource').map(e => e.name)")
-    own = (web_dir / "page-files.txt").read_text().split()
+    _, own = site_files.worker_files(web_dir)
     assert page.url + "skivora.js" in loaded
     assert sorted(set(loaded) - {page.url + name for name in own}) == []
 
