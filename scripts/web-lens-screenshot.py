@@ -45,7 +45,8 @@ def main():
             page.js("skivoraLens.freeze(true);")
             view = page.js("return document.getElementById('lens-box').shadowRoot.firstChild")
             view.send_keys(*["\ue012"] * 8, *["\ue013"] * 6)  # left, up: the whole line
-            page.js("const row = document.getElementById('lens-steps-body').rows[6];"
+            page.js("const row = document.querySelector("
+                    "'#lens-steps-body tr[aria-rowindex=\"8\"]');"
                     "row.focus({preventScroll: true}); row.scrollIntoView({block: 'nearest'});"
                     "window.scrollTo(0, 0);")
             time.sleep(0.3)

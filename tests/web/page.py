@@ -139,6 +139,17 @@ class Page:
         self.cdp("Input.dispatchTouchEvent", type=kind,
                  touchPoints=[{"x": x, "y": y, "id": i} for x, y, i in points])
 
+    def accessible(self, selector):
+        """What assistive technology is told of the element `selector`
+        names: its role, its name and its states ({"focused": True, ...})."""
+        document = self.cdp("DOM.getDocument", depth=0)["root"]["nodeId"]
+        node = self.cdp("DOM.querySelector", nodeId=document, selector=selector)["nodeId"]
+        assert node, f"no element {selector}"
+        ax = self.cdp("Accessibility.getPartialAXTree", nodeId=node,
+                      fetchRelatives=False)["nodes"][0]
+        states = {p["name"]: p["value"].get("value") for p in ax.get("properties", [])}
+        return ax["role"]["value"], ax.get("name", {}).get("value"), states
+
     def screenshot(self):
         """The viewport as the screen shows it, one pixel a device pixel (PIL)."""
         from PIL import Image
