@@ -6,6 +6,7 @@ import time
 
 import pytest
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import page as page_module
 from static_server import serving
@@ -210,3 +211,50 @@ def test_a_drag_is_told_once_not_every_frame(page):
     assert step > 20
     # The start of the drag, with its anchor; nothing for the frames.
     assert changes == {"drag": 1}, changes
+
+
+# Each focus stop as Tab reaches it (inside the lens's shadow root too),
+# with its outline then; `window.stops` keeps the elements.
+FOCUS_STOP = """
+let e = document.activeElement;
+while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;
+if (!e || e === document.body) return null;
+window.stops = window.stops || [];
+if (window.stops.includes(e)) return "again";
+window.stops.push(e);
+const s = getComputedStyle(e);
+return [e.id || e.getAttribute("aria-label") || e.textContent.trim().slice(0, 20),
+        e.getAttribute("aria-pressed"), s.outlineStyle, parseFloat(s.outlineWidth), s.outlineColor];
+"""
+UNFOCUSED = """
+document.activeElement.blur();
+return window.stops.map(e => {
+  const s = getComputedStyle(e);
+  return [s.outlineStyle, parseFloat(s.outlineWidth), s.outlineColor];
+});
+"""
+
+
+def test_every_control_shows_its_focus_pressed_or_not(page):
+    page.js("skivoraLens.show(true); skivoraLens.replay(40, 60, 300, 200)")
+    page_module.wait_for(lambda: page.js("return skivoraLens.calls().length") == 261,
+                         what="the replayed line")
+    page.js("skivoraLens.freeze(true); document.activeElement.blur(); window.scrollTo(0, 0)")
+    stops = []
+    for _ in range(80):
+        page.keys(Keys.TAB)
+        stop = page.js(FOCUS_STOP)
+        if stop == "again":
+            break
+        if stop is not None:
+            stops.append(stop)
+    unfocused = page.js(UNFOCUSED)
+    names = [s[0] for s in stops]
+    for needed in ("menu-icon", "close", "screen", "1\u00d7", "lens-follow", "lens-freeze",
+                   "lens-view", "lens-x1", "lens-link"):
+        assert any(needed == n or needed in n for n in names), f"Tab never reached {needed}"
+    assert any(s[1] == "true" for s in stops), "no pressed button among the stops"
+    wrong = [f"{s[0]} (pressed {s[1]}): {s[2:]} focused, {u} not"
+             for s, u in zip(stops, unfocused)
+             if s[2] == "none" or s[3] < 2 or tuple(s[2:]) == tuple(u)]
+    assert wrong == []
