@@ -7,7 +7,8 @@ baseline commit), in one run, the two in turn each round:
   for the page before, from its build folder too (where its worker found the
   list it installs from);
 - slow server: the page kept, every answer held back 8 s: seconds from the
-  navigation to the program's first frame;
+  reload to the program's first frame, from the folder as built and from a
+  copy of it just put up (new time stamps);
 - update: build A kept, then B (every file changed, written anew) served in
   its place with Cache-Control: max-age=600: whether the reload after the
   switch ran files of one build, and for this page the seconds from that
@@ -55,10 +56,16 @@ def browser():
 
 
 def frames(driver):
+    """The program's frames in the document loaded since reload(); 0 before."""
     try:
-        return driver.execute_script("return window.skivora ? window.skivora.frames : 0") or 0
+        return driver.execute_script("return !window.benchBefore && window.skivora ?"
+                                     " window.skivora.frames : 0") or 0
     except Exception:  # the document is between two loads
         return 0
+
+
+def reload(driver):
+    driver.execute_script("window.benchBefore = true; location.reload()")
 
 
 def until_running(driver, start):
@@ -91,8 +98,23 @@ def open_kept(driver, url):
     driver.get(url + "index.html")
     if until_running(driver, time.monotonic()) is None or not kept(driver):
         return False
-    driver.refresh()
-    return until_running(driver, time.monotonic()) is not None
+    reload(driver)
+    if until_running(driver, time.monotonic()) is None:
+        return False
+    time.sleep(1.5)  # its own check for a new build done
+    return True
+
+
+def just_deployed(folder, dest):
+    """The page's files of `folder` copied to `dest` with the time now, as
+    on a site just put up (the HTTP cache then takes none of them for
+    fresh)."""
+    shutil.rmtree(dest, ignore_errors=True)
+    names = site_files.page_names(folder)
+    for name in names + [n for n in ("sw.js", "page-files.txt") if (folder / n).is_file()]:
+        (dest / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(folder / name, dest / name)
+    return dest
 
 
 def start_kept(folder, slow):
@@ -105,9 +127,9 @@ def start_kept(folder, slow):
                 return None
             if slow:
                 site.delay = SLOW_S
-                driver.execute_script("location.reload()")
+                reload(driver)
                 return until_running(driver, time.monotonic())
-        driver.execute_script("location.reload()")
+        reload(driver)
         return until_running(driver, time.monotonic())
     finally:
         driver.quit()
@@ -126,7 +148,7 @@ def update(folder, scratch, ours):
                 return None, None, None
             site.folder = str(new)
             start = time.monotonic()
-            driver.execute_script("location.reload()")
+            reload(driver)
             until_running(driver, start)
             page = page_module.Page(driver, site.url)
             if not ours:
@@ -206,6 +228,7 @@ def section(results, runs, baseline):
         f"{median(r['offline_build_before'])} | (not what ships) | "
         f"{every(r['offline_build_before'])} | |",
         row(f"start, page kept, every answer held {SLOW_S} s", r["slow_before"], r["slow"]),
+        row("the same, the site just put up", r["slow_new_before"], r["slow_new"]),
         row("update: reloads after the switch that ran one build",
             whole(r["whole_before"]), whole(r["whole"]), unit=False),
         row("update: reload to the offer of the new version", None, r["offered"]),
@@ -213,8 +236,12 @@ def section(results, runs, baseline):
         "",
         "The page before installed from `page-files.txt`, which its site folder does not "
         "hold, so it kept nothing there; from its build folder it did, but fetched every file "
-        "network first with no time limit and through the HTTP cache. This page never waits "
-        "for the network for its own files, and switches builds whole.",
+        "network first with no time limit and through the HTTP cache: a file the HTTP cache "
+        "took for fresh (one changed long before, by the heuristic of the `Last-Modified` "
+        "the server sends) came from there, the others waited for the network one after "
+        "another (the page, its scripts, then `skivora.js`). This page never waits for the "
+        "network for its own files, and switches builds whole; the offer of the new build "
+        "comes once every file of it is in and checked.",
         "",
         "Reproduce: `bench/web_offline_bench.py [--runs N] [--baseline REV]`.",
         END,
@@ -233,7 +260,7 @@ def main():
         sys.exit(f"{site} missing: cmake --preset web && cmake --build --preset web")
     before = build_baseline(args.baseline)
     names = ("offline_site", "offline_site_before", "offline_build_before", "slow", "slow_before",
-             "whole", "whole_before", "offered", "switched")
+             "slow_new", "slow_new_before", "whole", "whole_before", "offered", "switched")
     results = {name: [] for name in names}
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="skivora-offline-bench-"))
     try:
@@ -242,6 +269,8 @@ def main():
                 if ours:
                     results["offline_site"].append(start_kept(site, slow=False))
                     results["slow"].append(start_kept(site, slow=True))
+                    results["slow_new"].append(
+                        start_kept(just_deployed(site, scratch / "new"), slow=True))
                     whole, offered, switched = update(site, scratch, True)
                     results["whole"].append(whole)
                     results["offered"].append(offered)
@@ -250,6 +279,8 @@ def main():
                     results["offline_site_before"].append(start_kept(before / "site", False))
                     results["offline_build_before"].append(start_kept(before, slow=False))
                     results["slow_before"].append(start_kept(before, slow=True))
+                    results["slow_new_before"].append(
+                        start_kept(just_deployed(before, scratch / "new"), slow=True))
                     results["whole_before"].append(update(before, scratch, False)[0])
             print(f"round {run + 1}: " + ", ".join(f"{k} {v[-1]}" for k, v in results.items()),
                   flush=True)
