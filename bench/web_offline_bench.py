@@ -43,7 +43,7 @@ from static_server import serving_site  # noqa: E402
 from web_bench import build_baseline, chromium, write_section  # noqa: E402
 
 START, END = "<!-- web-offline-bench:start -->", "<!-- web-offline-bench:end -->"
-# The page before this one's offline copy: main when the work began.
+# The page whose worker installed from page-files.txt, network first.
 BASELINE = "d6e6cd8"
 SLOW_S = 8
 GIVE_UP_S = 90

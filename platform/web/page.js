@@ -291,6 +291,7 @@
   }
 
   var switching = false;
+  var KEPT = "It is kept for offline use: a reload, or a later visit, works without a network.";
   if (location.protocol === "file:") {
     offline.textContent = "Opened from disk: it needs no network, and keeps no offline copy.";
   } else if (!("serviceWorker" in navigator)) {
@@ -320,8 +321,7 @@
         if (worker.state === "installed" && workers.controller) {
           offerReload("A new version of this page is ready.", worker);
         } else if (worker.state === "activated" && !workers.controller) {
-          offline.textContent = "It is kept for offline use: a reload, or a later visit, works " +
-              "without a network.";
+          offline.textContent = KEPT;
         }
       };
       worker.addEventListener("statechange", changed);
@@ -333,8 +333,7 @@
       watch(registration.installing);
       registration.addEventListener("updatefound", function () { watch(registration.installing); });
       if (!controlled && registration.active && !registration.installing) {
-        offline.textContent = "It is kept for offline use: a reload, or a later visit, works " +
-            "without a network.";
+        offline.textContent = KEPT;
       }
       // A server that answers "not modified" by date alone could hide a new
       // sw.js from the browser's own check: fetch it past the cache first,

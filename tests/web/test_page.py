@@ -248,6 +248,8 @@ def test_without_webassembly_the_page_says_so(launch, server):
 def test_opened_from_disk_it_runs(launch, web_dir):
     p = page_module.Page(launch(), "")
     p.open((web_dir / "index.html").resolve().as_uri())
+    # No service worker there, and the page says it keeps no copy.
+    assert "keeps no offline copy" in p.driver.find_element(By.ID, "offline").text
     p.keys(Keys.ESCAPE)
     assert p.wait_ended()[0] == 0
 
