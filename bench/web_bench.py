@@ -123,22 +123,30 @@ def measure(sample, seconds):
             (shown1 - shown0) / elapsed)
 
 
-def web_run(url, seconds, lens=False, seen=None):
-    """The page with its lens hidden (the page itself) or shown; `seen` gets
-    the canvas paints and the lens's draws of them."""
-    import page as page_module
+def chromium(page_load_strategy=None):
+    """Headless Chromium with a profile of its own: (driver, service, profile)."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
     profile = tempfile.mkdtemp(prefix="skivora-bench-")
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    if page_load_strategy:
+        options.page_load_strategy = page_load_strategy
     for arg in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--window-size=800,700",
                 f"--user-data-dir={profile}"] + (["--no-sandbox"] if os.geteuid() == 0 else []):
         options.add_argument(arg)
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-    driver = webdriver.Chrome(options=options, service=service)
+    return webdriver.Chrome(options=options, service=service), service, profile
+
+
+def web_run(url, seconds, lens=False, seen=None):
+    """The page with its lens hidden (the page itself) or shown; `seen` gets
+    the canvas paints and the lens's draws of them."""
+    import page as page_module
+
+    driver, service, profile = chromium()
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ON_SCREEN})
     try:
         page = page_module.Page(driver, url)
