@@ -1,7 +1,7 @@
 // The page around the program: starting it (and again, without a reload),
 // saying what happened when it ends or fails, its size on screen, full
-// screen, what assistive technology is told, and the offline copy with its
-// updates (sw.js).
+// screen, what assistive technology is told, which keys are the page's own,
+// and the offline copy with its updates (sw.js).
 "use strict";
 
 (function () {
@@ -220,9 +220,23 @@
     }
   }
 
+  // A key the page acts on itself (the lens's letters): one the program
+  // ignores (it ends on Esc, X, F9 and F12), with no Ctrl, Alt or Meta,
+  // outside a field, and with no window menu open (whose loop reads letters).
+  function pageKey(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return false;
+    var t = e.target;
+    if (t && (t.tagName === "INPUT" || t.tagName === "SELECT" || t.tagName === "TEXTAREA")) {
+      return false;
+    }
+    var menu = document.getElementById("window-menu");
+    return !menu || menu.hidden;
+  }
+
   window.skivora = {
     exitCode: null,
     build: null,             // the offline copy's build in use, once known
+    pageKey: pageKey,
     get frames() { return host.frames; },
     get painted() { return host.painted; }
   };
