@@ -39,7 +39,7 @@
     return document.getElementById("lens-" + name);
   });
 
-  var CSS_SIZE = 320;        // the lens's side in CSS pixels
+  var CSS_SIZE = 320;        // the lens's side in CSS pixels, unless presenting
 
   // The picture and, over it, the marks (the ideal segment, the numbers, the
   // selection), which leave the picture's cells exactly the frame's pixels.
@@ -1218,7 +1218,7 @@
   };
   lens.setError = setError;
 
-  // For the page's other scripts (lens_ends.js, lens_steps.js).
+  // For the page's other scripts (lens_ends.js, lens_steps.js, present.js).
   lens.line = function () { return lineOf(shownCalls()); };
   lens.count = function () { return count(shownCalls()); };
   lens.pixel = function (k) {
@@ -1247,6 +1247,18 @@
     centreOn(x, y);
     setFollow(false);
   };
+  // The lens's side in CSS pixels (presenting), or back to its own.
+  lens.setSide = function (css) {
+    var side = css || CSS_SIZE;
+    if (side === lens.side) return;
+    var was = cellsAcross();
+    var middle = [lens.origin[0] + Math.floor(was / 2), lens.origin[1] + Math.floor(was / 2)];
+    lens.side = side;
+    sizeCanvases();
+    centreOn(middle[0], middle[1]);
+    refresh(true);
+  };
+  lens.CSS_SIZE = CSS_SIZE;
   lens.calls = function () {
     var calls = shownCalls();
     var out = [];
