@@ -171,6 +171,7 @@
       c.style.width = c.style.height = (side / dpr) + "px";
     });
     box.style.width = box.style.height = (side / dpr) + "px";
+    marked = null;           // a canvas sized again is blank
   }
 
   // Device pixels a cell takes: the magnification in CSS pixels, rounded
@@ -202,12 +203,6 @@
     if (right > left && bottom > top) {
       g.drawImage(source, left, top, right - left, bottom - top,
                   (left - ox) * f, (top - oy) * f, (right - left) * f, (bottom - top) * f);
-    }
-    // The grid on each cell's first row and column of device pixels.
-    g.fillStyle = "#b4b4b4";
-    for (var i = 0; i < across; i++) {
-      g.fillRect(i * f, 0, 1, view.height);
-      g.fillRect(0, i * f, view.width, 1);
     }
   }
 
@@ -253,6 +248,12 @@
     var across = cellsAcross();
     g.clearRect(0, 0, marks.width, marks.height);
     g.setLineDash([]);
+    // The grid on each cell's first row and column of device pixels.
+    g.fillStyle = "#b4b4b4";
+    for (var i = 0; i < across; i++) {
+      g.fillRect(i * f, 0, 1, marks.height);
+      g.fillRect(0, i * f, marks.width, 1);
+    }
     var line = lineOf(calls);
     if (!line) return;
     var centre = function (v, o) { return (v - o + 0.5) * f; };
@@ -338,6 +339,21 @@
   }
 
   var drawnListeners = [];
+  var marked = null;         // what the marks show: {key, calls}
+
+  // Whether two frames set the same pixels in the same order (their colours
+  // may differ: a drag redraws its line in a new one every frame).
+  function samePixels(a, b) {
+    if (a === b) return true;
+    if (!a || !b || a.total !== b.total || a.complete !== b.complete ||
+        a.xyc.length !== b.xyc.length) {
+      return false;
+    }
+    for (var i = 0; i < a.xyc.length; i += 3) {
+      if (a.xyc[i] !== b.xyc[i] || a.xyc[i + 1] !== b.xyc[i + 1]) return false;
+    }
+    return true;
+  }
 
   function draw() {
     var calls = shownCalls();
@@ -346,7 +362,14 @@
       if (line) centreOn(line.x2, line.y2);
     }
     drawCells(frameSource());
-    drawMarks(calls);
+    // The marks only when what they show changed: a frame that redraws the
+    // same line leaves that canvas as it is.
+    var key = [lens.origin[0], lens.origin[1], cell(), marks.width, lens.selected, lens.hovered,
+               lens.error, lens.compare].join(" ");
+    if (!marked || marked.key !== key || !samePixels(marked.calls, calls)) {
+      drawMarks(calls);
+      marked = {key: key, calls: calls};
+    }
     for (var i = 0; i < drawnListeners.length; i++) drawnListeners[i]();
   }
 
@@ -1096,7 +1119,7 @@
     var tr = rowAt(e.target);
     lens.hovered = tr ? tr.skvK : -1;
     showRule();
-    if (lens.frozen) drawMarks(shownCalls());
+    if (lens.frozen) draw();
   });
   stepsBody.addEventListener("pointerleave", function () {
     lens.hovered = -1;
@@ -1239,12 +1262,19 @@
             x < lens.origin[0] + cellsAcross() && y < lens.origin[1] + cellsAcross()};
   };
   // Moves the lens so that pixel (x, y) is in it, `margin` cells from its
-  // edges, if it is not.
-  lens.reveal = function (x, y, margin) {
+  // edges, if it is not: onto the whole line where it fits (unless
+  // `alone`), else onto (x, y).
+  lens.reveal = function (x, y, margin, alone) {
     var across = cellsAcross(), ox = lens.origin[0], oy = lens.origin[1];
     var m = Math.min(margin || 0, Math.floor((across - 1) / 2));
     if (x >= ox + m && y >= oy + m && x < ox + across - m && y < oy + across - m) return;
-    centreOn(x, y);
+    var line = lineOf(shownCalls());
+    var room = across - 2 * m;
+    if (line && !alone && Math.abs(line.dx) < room && Math.abs(line.dy) < room) {
+      centreOn(Math.floor((line.x1 + line.x2) / 2), Math.floor((line.y1 + line.y2) / 2));
+    } else {
+      centreOn(x, y);
+    }
     setFollow(false);
   };
   // The lens's side in CSS pixels (presenting), or back to its own.

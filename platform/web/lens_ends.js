@@ -106,7 +106,7 @@
       var p = ends();
       if (!p) return;
       var x = p[which * 2] + by[0], y = p[which * 2 + 1] + by[1];
-      lens.reveal(x, y, 1);
+      lens.reveal(x, y, 1, true);
       move(which, x, y, false);
     });
   });

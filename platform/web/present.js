@@ -13,7 +13,7 @@
   var stage = document.getElementById("stage");
   var canvas = document.getElementById("screen");
   var box = document.getElementById("lens-box");
-  var picture = document.getElementById("lens-picture");
+  var frame = document.getElementById("window");
   var stepsBox = document.getElementById("lens-steps-box");
   var STORE = "skivora.present";
   var GAP = 16;              // CSS pixels between the columns (page.css, lens.css)
@@ -55,9 +55,10 @@
     document.body.classList.toggle("stacked", !side);
     var width = document.documentElement.clientWidth - pad.left - pad.right;
     var c = canvas.getBoundingClientRect(), s = stage.getBoundingClientRect();
-    var frameWidth = s.width > 0 ? document.getElementById("window").offsetWidth - c.width : 6;
+    var frameWidth = frame.offsetWidth - c.width;
     var above = c.top - s.top, below = s.bottom - c.bottom;
-    var roomWidth = width - frameWidth - (side && lens.shown ? GAP + LENS_MIN + GAP + WORDS_MIN : 0);
+    var lensWidth = side && lens.shown ? GAP + LENS_MIN + GAP + WORDS_MIN : 0;
+    var roomWidth = width - frameWidth - lensWidth;
     var roomHeight = window.innerHeight - pad.bottom - top(stage) - above - below;
     var dpr = window.devicePixelRatio || 1;
     var size = width + " " + window.innerHeight + " " + dpr;
