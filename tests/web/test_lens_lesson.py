@@ -111,7 +111,8 @@ def test_step_reaches_n_and_play_visits_every_call_once(page):
         assert selected_row(page) == [k, True]
         assert page.js(MARK_AT, *expected[k]) == LIT, f"cell of k = {k} not lit"
     rule = page.driver.find_element("id", "lens-rule").text
-    assert rule.startswith(f"k = {n}: x is the long direction (n = |\u0394x| = 17, m = |\u0394y| = 7)")
+    assert rule.startswith(f"k = {n}: x is the long direction "
+                           "(n = |\u0394x| = 17, m = |\u0394y| = 7)")
     assert rule.endswith("= 150 + 7 = 157.")
     step.click()
     assert selected_row(page) == [n, True], "Step goes no further than k = n"
@@ -202,7 +203,6 @@ def test_error_column_is_the_distance_from_the_ideal_line(page):
                 wrong.append(f"{case}: CSV row {text} not {float(e):.6f}")
                 break
         worst = max(errors)
-        assert worst < 1
         dx, dy = x2 - x1, y2 - y1
         if worst == 0:
             if "Every pixel is on the ideal line" not in summary and "One pixel" not in summary:
@@ -212,7 +212,8 @@ def test_error_column_is_the_distance_from_the_ideal_line(page):
             first = errors.index(worst)
             said = re.search(r"Largest error: (\d+)/(\d+) \u2248 [0-9.]+ of a pixel, at k = (\d+)",
                              summary)
-            if not said or Fraction(int(said[1]), int(said[2])) != worst or \
+            largest = said and Fraction(int(said[1]), int(said[2]))
+            if not said or largest != worst or largest >= 1 or \
                     int(said[2]) != n or int(said[3]) != first:
                 wrong.append(f"{case}: says {summary[:60]!r}, not {worst} at k = {first}")
             x_major = abs(dx) > abs(dy)
@@ -254,7 +255,8 @@ def outline_colours(page, x, y):
         const v = skivoraLens.view(), c = v.cell;
         const left = (arguments[0] - v.origin[0]) * c, top = (arguments[1] - v.origin[1]) * c;
         const d = marks.getContext("2d").getImageData(left, top, c, c).data, out = [];
-        for (let i = 0; i < c; i++) for (const [px, py] of [[i, 2], [2, i], [i, c - 3], [c - 3, i]]) {
+        const ring = i => [[i, 2], [2, i], [i, c - 3], [c - 3, i]];
+        for (let i = 0; i < c; i++) for (const [px, py] of ring(i)) {
           const j = (py * c + px) * 4;
           if (d[j + 3] === 255) out.push([d[j], d[j + 1], d[j + 2]]);
         }
