@@ -195,15 +195,22 @@
     var across = cellsAcross();
     var ox = lens.origin[0], oy = lens.origin[1];
     g.imageSmoothingEnabled = false;
-    // Beyond the client area: no program pixels there.
-    g.fillStyle = "#8c8c8c";
-    g.fillRect(0, 0, view.width, view.height);
     var left = Math.max(ox, 0), top = Math.max(oy, 0);
     var right = Math.min(ox + across, source.width), bottom = Math.min(oy + across, source.height);
-    if (right > left && bottom > top) {
-      g.drawImage(source, left, top, right - left, bottom - top,
-                  (left - ox) * f, (top - oy) * f, (right - left) * f, (bottom - top) * f);
+    // Beyond the client area: no program pixels there. Only that part is
+    // filled, as the lens draws every frame of a drag.
+    g.fillStyle = "#8c8c8c";
+    if (right <= left || bottom <= top) {
+      g.fillRect(0, 0, view.width, view.height);
+      return;
     }
+    var x0 = (left - ox) * f, y0 = (top - oy) * f;
+    var x1 = (right - ox) * f, y1 = (bottom - oy) * f;
+    if (y0 > 0) g.fillRect(0, 0, view.width, y0);
+    if (y1 < view.height) g.fillRect(0, y1, view.width, view.height - y1);
+    if (x0 > 0) g.fillRect(0, y0, x0, y1 - y0);
+    if (x1 < view.width) g.fillRect(x1, y0, view.width - x1, y1 - y0);
+    g.drawImage(source, left, top, right - left, bottom - top, x0, y0, x1 - x0, y1 - y0);
   }
 
   // A number is written no smaller than this, in CSS pixels, and squeezed

@@ -118,40 +118,47 @@ def set_zoom(page, factor):
 
 
 # The magnification counts CSS pixels: a cell is as large on every screen,
-# and a whole number of device pixels on each.
+# and a whole number of device pixels on each. The lens follows the end:
+# near the bottom-right corner and near the top-left it shows the line, the
+# white around it and what lies beyond the client area on those sides; far
+# outside, only that.
 @pytest.mark.parametrize("scale", [1, 2, 3])
 def test_lens_cells_are_the_canvas_pixels(launch, server, scale):
     page = page_module.Page(launch(device_scale=scale), server)
     page.open()
-    # The end near the bottom-right corner: the lens shows the line, the
-    # white around it and what lies beyond the client area.
-    replay(page, 250, 200, 390, 372)
     wrong = []
-    for factor in (4, 8, 24):
-        set_zoom(page, factor)
-        page.wait_frames(3)
-        lens, screen, view = lens_and_screen(page)
-        cell = view["cell"]
-        assert (view["factor"], cell, view["follow"]) == (factor, factor * scale, True)
-        assert len(lens) == len(lens[0]) == 320 * scale, "the lens is 320 CSS pixels"
-        ox, oy = view["origin"]
-        across = -(-len(lens) // cell)
-        assert ox <= 390 < ox + across and oy <= 372 < oy + across, "the lens follows the end"
-        seen = set()
-        for cy in range(across):
-            for cx in range(across):
-                x, y = ox + cx, oy + cy
-                want = screen[y][x] if 0 <= x < WIDTH and 0 <= y < HEIGHT else OUTSIDE
-                seen.add(want)
-                # Every device pixel of the cell but its first row and column (the grid).
-                for py in range(cy * cell + 1, min((cy + 1) * cell, len(lens))):
-                    row = lens[py]
-                    for px in range(cx * cell + 1, min((cx + 1) * cell, len(row))):
-                        if row[px] != want and len(wrong) < 6:
-                            wrong.append(f"{factor}x: cell ({x},{y}) device ({px},{py}) "
-                                         f"{row[px]} not {want}")
-        line_colour = screen[372][390]
-        assert {line_colour, (255, 255, 255), OUTSIDE} <= seen and line_colour != (255, 255, 255)
+    for line in ((250, 200, 390, 372), (150, 180, 3, 2), (200, 190, -400, -300)):
+        x2, y2 = line[2:]
+        replay(page, *line)
+        for factor in (4, 8, 24):
+            set_zoom(page, factor)
+            page.wait_frames(3)
+            lens, screen, view = lens_and_screen(page)
+            cell = view["cell"]
+            assert (view["factor"], cell, view["follow"]) == (factor, factor * scale, True)
+            assert len(lens) == len(lens[0]) == 320 * scale, "the lens is 320 CSS pixels"
+            ox, oy = view["origin"]
+            across = -(-len(lens) // cell)
+            assert ox <= x2 < ox + across and oy <= y2 < oy + across, "the lens follows the end"
+            seen = set()
+            for cy in range(across):
+                for cx in range(across):
+                    x, y = ox + cx, oy + cy
+                    want = screen[y][x] if 0 <= x < WIDTH and 0 <= y < HEIGHT else OUTSIDE
+                    seen.add(want)
+                    # Every device pixel of the cell but its first row and column (the grid).
+                    for py in range(cy * cell + 1, min((cy + 1) * cell, len(lens))):
+                        row = lens[py]
+                        for px in range(cx * cell + 1, min((cx + 1) * cell, len(row))):
+                            if row[px] != want and len(wrong) < 6:
+                                wrong.append(f"{line} {factor}x: cell ({x},{y}) device "
+                                             f"({px},{py}) {row[px]} not {want}")
+            if 0 <= x2 < WIDTH and 0 <= y2 < HEIGHT:
+                line_colour = screen[y2][x2]
+                assert {line_colour, (255, 255, 255), OUTSIDE} <= seen
+                assert line_colour != (255, 255, 255)
+            else:
+                assert seen == {OUTSIDE}
     assert wrong == []
 
 
