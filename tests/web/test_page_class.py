@@ -247,6 +247,20 @@ return out;
 """
 
 
+GRID = (180, 180, 180)
+
+
+def grid_steps(pixels):
+    """The distances between the grid's lines along a row or column of the
+    lens on screen that crosses only white cells, or the colours other than
+    white and the grid's where there are any (a picture resampled)."""
+    other = {c for c in pixels if c not in (GRID, (255, 255, 255))}
+    if other:
+        return other
+    lines = [i for i, c in enumerate(pixels) if c == GRID]
+    return {b - a for a, b in zip(lines, lines[1:])}
+
+
 # A projector's screen in CSS pixels at its device pixel ratio (a browser's
 # window on it is a little shorter: 657 of 720), and the largest whole scale
 # of the window that fits beside the lens, in device pixels.
@@ -270,6 +284,17 @@ def test_presentation_size_fits_the_screen_in_whole_device_pixels(launch, server
     side = view["side"] * ratio
     assert side == round(side) and view["cell"] == 8 * ratio, "whole device pixels in the lens"
     assert view["side"] > 320, "the lens takes the room there is"
+    # On screen, a row and a column through white cells above and left of
+    # the line: one grid line every cell, nothing blended.
+    box = p.js("const r = document.getElementById('lens-box').getBoundingClientRect();"
+               "return [r.left, r.top]")
+    shot = p.screenshot()
+    cell = view["cell"]
+    left, top = math.ceil(box[0] * ratio) + 2, math.ceil(box[1] * ratio) + 2
+    inner = range(int(side) - 4)
+    row = [shot.getpixel((left + i, top + cell + cell // 2)) for i in inner]
+    column = [shot.getpixel((left + cell + cell // 2, top + i)) for i in inner]
+    assert (grid_steps(row), grid_steps(column)) == ({cell}, {cell})
     boxes = p.js(BOXES, IN_VIEW)
     out = {name: box for name, box in boxes.items()
            if box[0] < 0 or box[1] < 0 or box[2] > width or box[3] > height}
