@@ -230,9 +230,11 @@ bool IsMotion(const xcb_generic_event_t* e) {
   return e != nullptr && (e->response_type & 0x7F) == XCB_MOTION_NOTIFY;
 }
 
-// What the server sent: queued ones first, the socket read only when the
+// What the server sent: those the map wait kept, then queued ones, the socket read only when the
 // last pause saw it readable (or something else may have been read since).
 xcb_generic_event_t* NextEvent() {
+  if (x.early_next < x.early_count) return x.early[x.early_next++];
+  x.early_next = x.early_count = 0;
   xcb_generic_event_t* e = xcb_poll_for_queued_event(x.connection);
   if (e != nullptr || !x.maybe_readable) return e;
   e = xcb_poll_for_event(x.connection);

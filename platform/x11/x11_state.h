@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <span>
@@ -63,6 +64,10 @@ struct State {
   Rect frame;                // the client area in device pixels
   bool map_pending = false;  // mapping asked for, not yet seen
   std::uint32_t map_asked_at = 0;
+  // Events read while waiting for the map, which the pump hands out first.
+  std::array<xcb_generic_event_t*, 64> early{};
+  std::size_t early_count = 0;
+  std::size_t early_next = 0;
   bool viewable = false;
   bool resend_all = true;  // what the window showed was lost
   bool presented = false;  // a frame has been sent to it

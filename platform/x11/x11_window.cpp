@@ -217,6 +217,37 @@ bool Shown() {
   return false;
 }
 
+bool OfOurs(const xcb_generic_event_t& e) {
+  switch (e.response_type & 0x7F) {
+    case XCB_MAP_NOTIFY:
+      return reinterpret_cast<const xcb_map_notify_event_t&>(e).window == x.window;
+    case XCB_EXPOSE:
+      return reinterpret_cast<const xcb_expose_event_t&>(e).window == x.window;
+    default:
+      return false;
+  }
+}
+
+// Keeps every event the server has sent so far for the pump, as far as
+// there is room; true when among them is our window's map or an expose of
+// it, a sign that it may be on screen now.
+bool KeepEvents() {
+  bool sign = false;
+  while (x.early_count < x.early.size()) {
+    xcb_generic_event_t* e = xcb_poll_for_event(x.connection);
+    if (e == nullptr) break;
+    x.early[x.early_count++] = e;
+    sign = sign || OfOurs(*e);
+  }
+  return sign;
+}
+
+const desktop::Deadline& Earlier(const desktop::Deadline& a, const desktop::Deadline& b) {
+  const bool a_first =
+      a.at.tv_sec < b.at.tv_sec || (a.at.tv_sec == b.at.tv_sec && a.at.tv_nsec < b.at.tv_nsec);
+  return a_first ? a : b;
+}
+
 }  // namespace
 
 bool CreateWindow(std::string_view title, int client_width, int client_height) {
@@ -264,9 +295,25 @@ void MapWindow() {
   ArmStartupBound("showing the window");
   x.map_pending = true;
   x.map_asked_at = desktop::Milliseconds() - kMapRetryMs;
-  // By the clock, not by turns: over a slow link each look is a round trip.
-  const std::uint32_t began = desktop::Milliseconds();
-  while (!Shown() && desktop::Milliseconds() - began < kMapWaitMs) usleep(10'000);
+  // Woken by the server, not by a clock: each look is a round trip, made
+  // when the server has said something of the map or when it is time to
+  // ask again. By the clock, not by turns: over a slow link each look costs.
+  const desktop::Deadline give_up = desktop::Deadline::In(kMapWaitMs);
+  const int fd = xcb_get_file_descriptor(x.connection);
+  bool look = true;
+  while (!(look && Shown())) {
+    if (x.early_count == x.early.size() || give_up.passed()) break;
+    look = KeepEvents();  // what came with the last reply, or since
+    if (look) continue;
+    const std::uint32_t since = desktop::Milliseconds() - x.map_asked_at;
+    if (since >= kMapRetryMs) {
+      look = true;
+      continue;
+    }
+    const desktop::Deadline retry = desktop::Deadline::In(kMapRetryMs - since);
+    look = !desktop::WaitReadable(fd, Earlier(retry, give_up));
+  }
+  x.maybe_readable = true;
 }
 
 void RetryMap() {
@@ -277,6 +324,8 @@ void DestroyWindow() {
   if (x.window == 0) return;
   if (x.grabbed) xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
   ReleaseImage();
+  for (std::size_t i = x.early_next; i < x.early_count; ++i) std::free(x.early[i]);
+  x.early_count = x.early_next = 0;
   xcb_free_gc(x.connection, x.gc);
   xcb_destroy_window(x.connection, x.window);
   xcb_flush(x.connection);
