@@ -79,6 +79,9 @@ struct State {
   host::Point cursor;  // the last position on our screen, device pixels
   host::Point origin;  // the client area's top-left on the root
   bool origin_known = false;
+  // The cursor and origin above are those of the last pointer event read,
+  // and hold until the next: the grab sends us every move.
+  bool pointer_followed = false;
 
   // The keyboard.
   xkb_context* xkb = nullptr;
