@@ -114,6 +114,7 @@ void Surface::fill(const Rect& area, std::uint32_t xrgb) {
       std::fill(row + target.left, row + target.right, xrgb);
       std::fill(flags + first, flags + last + 1, static_cast<Flags>(kInked | kWritten));
       row_flags = kInked | kWritten;
+      written_ = kWritten;
       continue;
     }
     if ((row_flags & kInked) == 0) continue;  // white already
@@ -141,6 +142,7 @@ void Surface::fill(const Rect& area, std::uint32_t xrgb) {
       c = e;
     }
     row_flags = static_cast<Flags>(kWritten | inked);
+    written_ = kWritten;
   }
 }
 
@@ -154,6 +156,7 @@ void Surface::mark(const Rect& area) {
     std::fill(flags + first, flags + last + 1, static_cast<Flags>(kInked | kWritten));
     rows_[static_cast<std::size_t>(y)] = kInked | kWritten;
   }
+  written_ = kWritten;
 }
 
 void Surface::add_changed_span(int y, int left, int right, int& band_pixels) {
@@ -174,6 +177,9 @@ void Surface::add_changed_span(int y, int left, int right, int& band_pixels) {
 
 Rect Surface::take_damage() {
   changes_.clear();
+  const bool written = written_ != 0;
+  written_ = 0;
+  last_period_written_ = written;
   if (shown_.size() != pixels_.size()) {
     // Nothing handed out yet: all of it is new.
     shown_ = pixels_;
@@ -182,9 +188,10 @@ Rect Surface::take_damage() {
     if (!bounds().empty()) changes_.push_back(bounds());
     return bounds();
   }
+  if (!written) return {};
   Rect box;
   int band_pixels = 0;
-  // Rows skipped four at a time: an idle frame writes none.
+  // Rows skipped four at a time.
   for (int y = 0; (y = next_with(rows_.data(), y, height_, kWritten)) < height_; ++y) {
     Flags& row_flags = rows_[static_cast<std::size_t>(y)];
     row_flags = static_cast<Flags>(row_flags & ~kWritten);

@@ -65,6 +65,7 @@ class Surface {
     pixels_[index(x, y)] = xrgb;
     chunks_[chunk(x, y)] = kInked | kWritten;
     rows_[static_cast<std::size_t>(y)] = kInked | kWritten;
+    written_ = kWritten;
   }
 
   // Fills the part of `area` that lies on the surface. White goes only where
@@ -82,7 +83,7 @@ class Surface {
 
   // The bounding box of the pixels that differ from the picture the last
   // call returned for (all of the surface the first time), and starts a new
-  // period. Empty when nothing changed.
+  // period. Empty when nothing changed; at once when nothing was written.
   Rect take_damage();
   // What the last take_damage() found, as disjoint rectangles inside its
   // box: rows of changed pixels, merged where that wastes little, and the
@@ -91,6 +92,10 @@ class Surface {
   // previous picture needs to send only these.
   [[nodiscard]] std::span<const Rect> changed_areas() const { return changes_; }
   static constexpr std::size_t kMaxChangedAreas = 64;
+  // Whether anything was written in the period the last take_damage() ended,
+  // whatever it was written to: a frame that leaves the surface alone costs
+  // the present nothing.
+  [[nodiscard]] bool last_period_written() const { return last_period_written_; }
 
  private:
   // A chunk's flags. Not a character type: stores to it may then not alias
@@ -118,6 +123,8 @@ class Surface {
   std::vector<std::uint32_t> pixels_;
   std::vector<Flags> chunks_;
   std::vector<Flags> rows_;  // each row's flags: those of its chunks, or'ed
+  Flags written_ = 0;        // kWritten when any row has it
+  bool last_period_written_ = false;
   // The picture as of the last take_damage(); empty before the first.
   std::vector<std::uint32_t> shown_;
   std::vector<Rect> changes_;
