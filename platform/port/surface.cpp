@@ -80,6 +80,31 @@ Rect Union(const Rect& a, const Rect& b) {
           std::max(a.bottom, b.bottom)};
 }
 
+void CapChangedAreas(std::vector<Rect>& areas) {
+  if (areas.size() <= Surface::kMaxChangedAreas) return;
+  Rect box;
+  for (const Rect& r : areas) box = Union(box, r);
+  areas.assign(1, box);
+}
+
+void AddChangedArea(std::vector<Rect>& areas, const Rect& area) {
+  Rect added = area;
+  if (added.empty()) return;
+  // A merge can make a rectangle that merges with another in turn.
+  for (std::size_t i = 0; i < areas.size();) {
+    const Rect merged = Union(areas[i], added);
+    if (Area(merged) <= Area(areas[i]) + Area(added)) {
+      added = merged;
+      areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  areas.push_back(added);
+  CapChangedAreas(areas);
+}
+
 Surface::Surface(int width, int height)
     : width_(width),
       height_(height),
@@ -220,7 +245,7 @@ Rect Surface::take_damage() {
     add_changed_span(y, left, right, band_pixels);
     box = Union(box, {left, y, right, y + 1});
   }
-  if (changes_.size() > kMaxChangedAreas) changes_.assign(1, box);
+  CapChangedAreas(changes_);
   return box;
 }
 

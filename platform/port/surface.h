@@ -33,6 +33,15 @@ struct Rect {
 Rect Intersect(const Rect& a, const Rect& b);
 Rect Union(const Rect& a, const Rect& b);  // the bounding box; empty sides ignored
 
+// Past Surface::kMaxChangedAreas rectangles, their bounding box alone: each
+// is a request of its own to a window system.
+void CapChangedAreas(std::vector<Rect>& areas);
+// Adds a changed rectangle to those of earlier presents not yet shown,
+// merged with one where the two cover no more than their union would (the
+// same area again, one inside the other, neighbours), then capped as above:
+// for a host that shows the changes of several presents at once.
+void AddChangedArea(std::vector<Rect>& areas, const Rect& area);
+
 inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
 inline constexpr std::uint32_t kBlack = 0x00000000;
 
