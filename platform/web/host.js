@@ -42,17 +42,34 @@
 
   // Device pixels per program pixel, and the canvas's painted origin in
   // device pixels: Chromium puts the canvas on the nearest device pixel,
-  // and CSS values in fractions floor a pixel short.
+  // and CSS values in fractions floor a pixel short. Worked out again only
+  // once the canvas may have moved: on a scroll, a resize, a change of the
+  // document (a style, a class, an element), a font arriving, and at a
+  // press. The program asks for the cursor and the origin at every frame,
+  // and each look at the layout then costs a style and layout pass.
+  var measured = null;
+  function forget() {
+    measured = null;
+  }
+  window.addEventListener("scroll", forget, {capture: true, passive: true});
+  window.addEventListener("resize", forget);
+  new MutationObserver(forget).observe(document, {
+    subtree: true, childList: true, attributes: true, characterData: true
+  });
+  if (document.fonts) document.fonts.addEventListener("loadingdone", forget);
   function geometry() {
+    if (measured) return measured;
     var r = canvas.getBoundingClientRect();
     var dpr = window.devicePixelRatio || 1;
-    return {
+    measured = {
       dpr: dpr,
       k: Math.max(1, Math.round(r.width * dpr / canvas.width)),
       left: Math.round(r.left * dpr),
       top: Math.round(r.top * dpr),
-      rect: r
+      rect: r,
+      scroll: [window.scrollX, window.scrollY]
     };
+    return measured;
   }
 
   // The program pixel whose device pixels hold viewport point (x, y).
@@ -122,6 +139,7 @@
   }), true);
 
   canvas.addEventListener("pointerdown", guarded("a press", function (e) {
+    forget();
     if (!ours(e)) return;
     if (host.pinned) unpin();
     host.client = [e.clientX, e.clientY];
@@ -281,8 +299,8 @@
 
   // The canvas's place on the page in CSS pixels: the "screen" origin.
   host.origin = function () {
-    var r = canvas.getBoundingClientRect();
-    return [Math.round(r.left + window.scrollX), Math.round(r.top + window.scrollY)];
+    var g = geometry();
+    return [Math.round(g.rect.left + g.scroll[0]), Math.round(g.rect.top + g.scroll[1])];
   };
 
   // The areas the program presented since the last paint, straight from
