@@ -531,6 +531,8 @@ def main():
     parser.add_argument("--out", type=pathlib.Path, default=ROOT / "docs" / "benchmarks.md")
     parser.add_argument("--lens", action="store_true",
                         help="the page with its lens hidden and shown, side by side")
+    parser.add_argument("--json", type=pathlib.Path,
+                        help="also write the medians here, for bench/report.py")
     args = parser.parse_args()
     if args.lens:
         lens_main(args)
@@ -581,6 +583,17 @@ def main():
             print(f"{kind}: main thread busy {profiles[kind][1]:.1f} ms a second", flush=True)
     text = section(results, sizes(web_dir), sizes(separate_dir), args.runs, args.seconds,
                    args.baseline, profiles)
+    if args.json:
+        import json
+        medians = {kind: {f"{phase}_{what}": statistics.median(r[p][i] for r in runs)
+                          for p, phase in ((0, "idle"), (1, "drag"))
+                          for i, what in ((0, "fps"), (1, "cpu_pct"), (3, "on_screen_fps"))}
+                   for kind, runs in results.items()}
+        for kind, runs in results.items():
+            medians[kind]["drag_cpu_runs"] = [r[1][1] for r in runs]
+        args.json.write_text(json.dumps({"medians": medians, "baseline": args.baseline,
+                                         "main_thread": {k: v[1] for k, v in profiles.items()}},
+                                        indent=1))
     write_section(args.out, text)
     print(text)
 
