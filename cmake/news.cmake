@@ -75,12 +75,13 @@ function(skivora_wrap out text first rest width)
   set(${out} "${result}${line}\n" PARENT_SCOPE)
 endfunction()
 
-# The Debian changelog of every release in NEWS, into `file`. The time of day
-# is noon UTC: NEWS gives dates only.
-function(skivora_write_debian_changelog file package maintainer)
+# The Debian changelog of every release in NEWS, each version with the Debian
+# revision `revision`, into `file`. The time of day is noon UTC: NEWS gives
+# dates only.
+function(skivora_write_debian_changelog file package maintainer revision)
   set(text "")
   foreach(v IN LISTS SKIVORA_RELEASES)
-    string(APPEND text "${package} (${v}) unstable; urgency=medium\n\n")
+    string(APPEND text "${package} (${v}-${revision}) unstable; urgency=medium\n\n")
     foreach(item IN LISTS SKIVORA_RELEASE_ITEMS_${v})
       skivora_wrap(wrapped "${item}" "  * " "    " 78)
       string(APPEND text "${wrapped}")

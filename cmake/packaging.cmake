@@ -1,5 +1,6 @@
-# What `cmake --install` puts where, and the release packages CPack makes of
-# it: a Debian package on Linux, a zip for the Windows build.
+# What `cmake --install` puts where: on Linux what the Debian package holds
+# (debian/rules builds it with debhelper, which adds the copyright file and
+# the changelogs), for the Windows build the zip CPack makes of it.
 # scripts/package.sh builds both.
 
 if(NOT TARGET skivora)
@@ -25,6 +26,8 @@ endif()
 if(EMSCRIPTEN)
   set(site ${PROJECT_BINARY_DIR}/site)
   configure_file(${skivora_packaging}/README-web.in ${skivora_generated}/README @ONLY)
+  # Which source tarball the GPL's offer is, beside the licence texts.
+  configure_file(${skivora_packaging}/SOURCE-web.in ${skivora_generated}/SOURCE @ONLY)
   # The page's own files, as platform/web lists them.
   file(STRINGS ${PROJECT_BINARY_DIR}/page-files.txt page_names)
   list(TRANSFORM page_names PREPEND ${PROJECT_BINARY_DIR}/ OUTPUT_VARIABLE page_files)
@@ -40,7 +43,8 @@ if(EMSCRIPTEN)
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${skivora_generated}/README
             ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/LICENSE
             ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md ${site}
-    COMMAND ${CMAKE_COMMAND} -E copy ${licence_files} ${site}/licences
+    COMMAND ${CMAKE_COMMAND} -E copy ${licence_files} ${skivora_generated}/SOURCE
+            ${site}/licences
     COMMAND ${CMAKE_COMMAND} -E copy ${emscripten_copyright} ${site}/licences/emscripten-copyright
     COMMENT "Putting the page's files in ${site}"
     VERBATIM)
@@ -48,24 +52,21 @@ if(EMSCRIPTEN)
   return()
 endif()
 
-set(SKIVORA_PACKAGE_MAINTAINER "${SKIVORA_AUTHORS} <${SKIVORA_EMAIL}>"
-    CACHE STRING "Maintainer named in the Debian package")
-
 # A umask of 077 or 002 on the packaging machine must not leak into the
 # package's folders.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(CPACK_PACKAGE_NAME skivora)
-set(CPACK_PACKAGE_VENDOR "${SKIVORA_AUTHORS}")
-set(CPACK_PACKAGE_CONTACT "${SKIVORA_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draw a line pixel by pixel with the mouse")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-
 if(WIN32)
+  set(CPACK_PACKAGE_NAME skivora)
+  set(CPACK_PACKAGE_VENDOR "${SKIVORA_AUTHORS}")
+  set(CPACK_PACKAGE_CONTACT "${SKIVORA_AUTHORS} <${SKIVORA_EMAIL}>")
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draw a line pixel by pixel with the mouse")
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
   # Explorer's icon and file details for the executable.
   enable_language(RC)
   set(skivora_ico ${skivora_packaging}/icons/skivora.ico)
@@ -107,17 +108,11 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME skivora-${PROJECT_VERSION}-win64)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalize_zip.cmake)
+  include(CPack)
 else()
   include(GNUInstallDirs)
+  # Stripped, with its debug symbols kept apart, by dh_strip.
   install(TARGETS skivora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # What Debian's own strip takes out as well: the compilers' version strings
-  # and the .note section, which nothing reads at run time.
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/skivora\"
-                      COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
   # The desktop entry is named after the AppStream id, as AppStream and the
   # freedesktop.org desktop-entry standard ask; software centres list the program from the metainfo.
   configure_file(${skivora_packaging}/skivora.desktop.in
@@ -136,45 +131,18 @@ else()
             DESTINATION ${icons}/${size}x${size}/apps RENAME skivora.png)
   endforeach()
 
-  # Debian wants the manual page and the changelog compressed without a name
-  # or time stamp, so that rebuilding gives the same bytes. configure_file
-  # makes CMake re-run this when either source changes.
+  # Debian wants the manual page compressed without a name or time stamp, so
+  # that rebuilding gives the same bytes. configure_file makes CMake re-run
+  # this when its source changes.
   configure_file(${skivora_packaging}/skivora.1.in ${skivora_generated}/skivora.1 @ONLY)
-  skivora_write_debian_changelog(${skivora_generated}/changelog ${CPACK_PACKAGE_NAME}
-                                 "${SKIVORA_PACKAGE_MAINTAINER}")
-  foreach(file skivora.1 changelog)
-    execute_process(COMMAND gzip -9n -c ${skivora_generated}/${file}
-                    OUTPUT_FILE ${skivora_generated}/${file}.gz COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()
+  execute_process(COMMAND gzip -9n -c ${skivora_generated}/skivora.1
+                  OUTPUT_FILE ${skivora_generated}/skivora.1.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${skivora_generated}/skivora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-  # The Debian-format copyright file is the licence record dpkg tools read and
-  # holds both licences in full; the notice it points to stays beside it. The
-  # README is the user's, not the developers' (whose links lead nowhere here).
+  # The notice the copyright file (debian/copyright) points to stays beside
+  # it. The README is the user's, not the developers' (whose links lead
+  # nowhere here).
   configure_file(${skivora_packaging}/README.in ${skivora_generated}/README @ONLY)
-  configure_file(${skivora_packaging}/copyright.in ${skivora_generated}/copyright @ONLY)
-  install(FILES ${skivora_generated}/copyright ${skivora_generated}/changelog.gz
-                ${skivora_generated}/README ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md
+  install(FILES ${skivora_generated}/README ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SKIVORA_PACKAGE_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_SECTION education)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Whatever the executable links (XCB, xkbcommon, the C++ runtime), found by
-  # dpkg-shlibdeps, so the dependencies follow the build.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Skivora opens one fixed-size window with a white 394 x 375 client area
-(the inside of a 400 x 400 window). While the left mouse button is held
-down, it draws a rubber-band line from where the button went down to the
-cursor, one pixel at a time with an integer line rasteriser, in a new random
-colour every frame, and shows the coordinates of both ends. Esc, X, F9 or F12
-ends it. On a HiDPI screen each pixel is shown as a whole-number square.
-.
-It is a small Win32 program that runs here on its own implementation of the
-Win32 calls it makes, over X11.")
 endif()
-
-include(CPack)

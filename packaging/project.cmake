@@ -15,8 +15,18 @@ set(SKIVORA_EMAIL "skivora@example.org")
 set(SKIVORA_HOMEPAGE "https://example.org/skivora/")
 set(SKIVORA_BUGTRACKER "https://example.org/skivora/issues/")
 set(SKIVORA_VCS_BROWSER "https://example.org/skivora/source/")
-# Where the corresponding source of every package can be had.
+# Where the corresponding source of every package can be had: the upstream
+# tarball of each release (scripts/orig-tarball.sh makes it) and the Debian
+# source package built from it.
 set(SKIVORA_SOURCE "https://example.org/skivora/source/")
+# The revision of the Debian packages the project makes of its releases.
+set(SKIVORA_DEBIAN_REVISION "1")
+
+# Script mode (cmake -P cmake/debian_changelog.cmake) wants the names alone.
+if(CMAKE_SCRIPT_MODE_FILE)
+  return()
+endif()
+set(SKIVORA_SOURCE_TARBALL "${SKIVORA_COMMAND}_${PROJECT_VERSION}.orig.tar.gz")
 
 # What the programs need of it, as a header: `#include "project_identity.h"`
 # with the target skivora_project linked.

@@ -32,12 +32,17 @@
 //      WM_UNINITMENUPOPUP, WM_CAPTURECHANGED and WM_EXITMENULOOP as Wine
 //      sends them: the first Esc closes the popup, the second the menu; Alt
 //      leaves it; Enter or an item's letter chooses; Up and Down move. Any
-//      other letter with Alt asks WM_MENUCHAR and leaves at once. Restore,
-//      Move, Size, Minimize and Maximize are greyed (Wine enables Move: the
-//      port moves no window), Close is the bold default and posts SC_CLOSE.
-//      The page draws it on its caption. Where a window manager draws the
-//      caption (X11), its own window menu is the system menu: the port's
-//      loop still takes the keys (Alt+Space, Esc, Esc), with nothing drawn.
+//      other letter with Alt asks WM_MENUCHAR and leaves at once. A left
+//      press or release in the client leaves the menu and stays in the
+//      queue for the window (a drag starts or ends); a right click leaves a
+//      menu the keyboard opened open. Restore, Size, Minimize and Maximize
+//      are greyed; Move is enabled where the host can move its window (not
+//      the page) and starts a keyboard move: WM_ENTERSIZEMOVE, 8 pixels an
+//      arrow key, the pointer's motion, Enter or a left release keeps it,
+//      Esc puts the window back, WM_MOVE for each step, WM_EXITSIZEMOVE (a
+//      window manager's own keyboard move where one runs). Close is the
+//      bold default and posts SC_CLOSE. The hosts that draw it: the page on
+//      its caption, the X11 host with no window manager as a popup.
 //      Everything else returns 0.
 //  [x] PeekMessageA with filters and PM_REMOVE, the quit message last of all;
 //      a WM_MOUSEMOVE replaces one still last in the queue, as Windows
@@ -72,12 +77,14 @@
 //      stock handles; the host draws its own pointer and icon.
 // Not implemented:
 //  [ ] BitBlt supports WHITENESS and BLACKNESS only: no source DC, no brush.
-//  [ ] More than one window, child windows, window placement, moving,
-//      resizing, z-order, focus, WM_SIZE, WM_MOVE, invalid regions and
-//      InvalidateRect; WM_PAINT comes only from UpdateWindow after showing.
+//  [ ] More than one window, child windows, window placement, moving other
+//      than the keyboard move, resizing, z-order, focus, WM_SIZE,
+//      WM_WINDOWPOSCHANGING, WM_MOVING, invalid regions and InvalidateRect;
+//      WM_PAINT comes only from UpdateWindow after showing. The keyboard
+//      move leaves the pointer where it is (Windows puts it on the caption).
 //  [ ] The mouse wheel, double clicks, timers; menus other than the window
-//      menu; the window menu's commands other than Close (their items are
-//      greyed); SetPixel on a window outside the client area (Wine draws on
+//      menu; the window menu's commands other than Move and Close (their
+//      items are greyed); SetPixel on a window outside the client area (Wine draws on
 //      the frame and returns the colour, here it is CLR_INVALID).
 //  [ ] Fonts other than the system font, text colours, SetBkMode, pens,
 //      lines and shapes, bitmaps, memory DCs.
@@ -177,6 +184,7 @@ struct WNDCLASSA {
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
+#define WM_MOVE 0x0003
 #define WM_CONTEXTMENU 0x007B
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
@@ -205,6 +213,8 @@ struct WNDCLASSA {
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212
 #define WM_CAPTURECHANGED 0x0215
+#define WM_ENTERSIZEMOVE 0x0231
+#define WM_EXITSIZEMOVE 0x0232
 #define WM_USER 0x0400
 
 // WM_SYSCOMMAND commands.

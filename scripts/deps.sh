@@ -5,28 +5,51 @@
 # build the browser page; test: everything)
 set -euo pipefail
 
-run_packages=(
-  g++ cmake make pkg-config
-  # the X11 host: XCB with shared memory and XKB, the keymap through
-  # libxkbcommon, X resources through xcb-xrm
-  libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcb-xrm-dev unifont
-  # the window icon is decoded from its PNG while building
-  libpng-dev
-  # the desktop hosts' keyboard layouts
-  libxkbcommon-dev
-  # the Wayland host: wayland-client and wayland-cursor, the scanner and the
-  # protocols' XML it generates code from
-  libwayland-dev libwayland-bin wayland-protocols
-)
+# What the build needs is debian/control's Build-Depends, the one list of it
+# (apt-get build-dep ./ installs the same), with build-essential, which
+# Debian assumes of every build. Read here with bash alone: a fresh system
+# may have nothing else.
+control=${BASH_SOURCE[0]%/*}
+[[ $control == "${BASH_SOURCE[0]}" ]] && control=.
+control=$control/../debian/control
+build_depends() { # all | run: all, or without the package build's own
+  local line text= reading=false item name
+  while IFS= read -r line; do
+    [[ $line == \#* ]] && continue
+    if [[ $line == Build-Depends:* ]]; then
+      reading=true
+      text=${line#Build-Depends:}
+    elif $reading && [[ $line == [[:space:]]* ]]; then
+      text+=" $line"
+    elif $reading; then
+      break
+    fi
+  done <"$control"
+  local -a items
+  IFS=, read -ra items <<<"$text"
+  for item in "${items[@]}"; do
+    # debhelper and the unit tests of the package build (<!nocheck>) are
+    # not needed to build and run the program.
+    [[ $1 == run && ($item == *debhelper* || $item == *'<!nocheck>'*) ]] && continue
+    name=${item%%[\(\[<|]*}
+    name=${name//[[:space:]]/}
+    name=${name%%:*}
+    [[ $name == debhelper-compat ]] && name=debhelper
+    [[ -z $name ]] || echo "$name"
+  done
+}
+mapfile -t run_packages < <(build_depends run)
+run_packages=(build-essential "${run_packages[@]}")
+mapfile -t build_packages < <(build_depends all)
 test_packages=(
-  libgtest-dev libgmock-dev libpng-dev
   # the benchmarks' bare Xlib clients
   libx11-dev
   clang-format clang-tidy
   xvfb xdotool imagemagick openbox x11-utils wmctrl python3
-  # the key map's layouts, compiled from their names without a display, and
-  # setxkbmap for the same layouts on a test display
-  xkb-data x11-xkb-utils
+  # cookies filed as ssh's X11 forwarding files them
+  xauth
+  # setxkbmap for the key map's layouts on a test display
+  x11-xkb-utils
   # the benchmarks (bench/)
   libbenchmark-dev
   # fuzzing (libFuzzer), and the X client of the fault and soak scripts
@@ -46,11 +69,12 @@ test_packages=(
   libxcomposite1 libxcursor1 libxfixes3 libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1
 )
 
-# The release packages: shlibdeps and lintian for the .deb, the cross
-# compiler for the zip (libpng-dev: packaging builds every target, the virtual
-# host included); their tests also unpack and run them, and re-render the icon.
+# The release packages: the Debian build itself (Build-Depends, with
+# debhelper and the unit tests it runs), lintian for its packages, the cross
+# compiler for the zip; their tests also unpack and run them, and re-render
+# the icon.
 package_packages=(
-  dpkg-dev lintian libpng-dev g++-mingw-w64-x86-64-win32
+  "${build_packages[@]}" lintian g++-mingw-w64-x86-64-win32
   # Info-ZIP writes the zip, strip-nondeterminism takes out what it keeps of
   # the build machine
   zip strip-nondeterminism

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Builds the release packages into build/packages/:
-#   skivora_<version>_<arch>.deb   the Linux program, for Debian 12
-#   skivora-<version>-win64.zip    the Windows program, cross-built with mingw-w64
-#   skivora-<version>-web.zip      the browser page: one folder for any static web host
-# and runs lintian on the .deb.
-# usage: scripts/package.sh [deb] [zip] [web]   (no argument: deb and zip)
-# JOBS=N limits the parallel build; SOURCE_DATE_EPOCH, when set, is the time
-# stamped into the packages (else the last commit's time).
+#   skivora_<version>.orig.tar.gz     the source: the upstream tarball (source)
+#   skivora_<version>-<rev>.dsc       the Debian source package made from it,
+#   skivora_<version>-<rev>.debian.tar.xz
+#   skivora_<version>-<rev>_<arch>.deb        and built from that (deb): the
+#   skivora-dbgsym_<version>-<rev>_<arch>.deb Linux program for Debian 12 and
+#                                             its debug symbols
+#   skivora-<version>-win64.zip       the Windows program, cross-built with mingw-w64
+#   skivora-<version>-web.zip         the browser page: one folder for any static web host
+# and runs lintian on the Debian packages.
+# usage: scripts/package.sh [source] [deb] [zip] [web]   (no argument: deb and zip)
+# JOBS=N limits the parallel build; DEB_BUILD_OPTIONS is dpkg-buildpackage's
+# (nocheck: without the unit tests); SOURCE_DATE_EPOCH, when set, is the
+# time stamped into the packages (else debian/changelog's, as
+# dpkg-buildpackage takes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
-# One commit gives the same bytes wherever and whenever it is packaged: every
-# time in the archives is this one (clamped), not the build's.
+# One source gives the same bytes wherever and whenever it is packaged: every
+# time in the archives is the newest release's, as debian/changelog gives it.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=
-  [ -n "$SOURCE_DATE_EPOCH" ] || SOURCE_DATE_EPOCH=$(stat -c %Y CMakeLists.txt)
+  stamp=$(grep -m1 '^ -- ' debian/changelog)
+  SOURCE_DATE_EPOCH=$(date -d "${stamp##*>  }" +%s)
 fi
 export SOURCE_DATE_EPOCH
 
@@ -26,7 +33,7 @@ kinds=("$@")
 out=build/packages
 mkdir -p "$out"
 
-# Build folders of their own, so that packaging never changes the cache of
+# A build folder of its own, so that packaging never changes the cache of
 # the presets developers build in; tests and benchmarks are not shipped.
 build_and_pack() { # preset folder package-glob [cmake options...]
   local preset=$1 dir=$2 glob=$3
@@ -43,18 +50,29 @@ build_and_pack() { # preset folder package-glob [cmake options...]
 
 for kind in "${kinds[@]}"; do
   case $kind in
+    source)
+      echo "== source tarball"
+      rm -f "$out"/skivora_*.orig.tar.*
+      bash scripts/orig-tarball.sh "$out"
+      ;;
     deb)
-      echo "== Debian package"
-      # Debian's own build flags on top of the preset's: the same hardening,
-      # and -ffile-prefix-map, so that the binary does not name this folder
-      # (for the C of the generated Wayland protocol code too).
-      export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-      build_and_pack linux build/package-linux 'skivora_*.deb' \
-        "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-        "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
-        "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+      # As a packager builds it: the source package from the upstream
+      # tarball unpacked (its debian/ folder included), and the binary
+      # packages from that, in a folder of their own.
+      echo "== Debian source package, and the .deb built from it"
+      dir=build/package-deb
+      rm -rf "$dir"
+      mkdir -p "$dir"
+      orig=$(bash scripts/orig-tarball.sh "$dir")
+      tar -xzf "$orig" -C "$dir"
+      upstream=${orig##*/skivora_}
+      (cd "$dir/skivora-${upstream%.orig.tar.gz}" && dpkg-buildpackage -us -uc -j"$jobs")
+      rm -f "$out"/skivora_*.orig.tar.* "$out"/skivora_*.dsc "$out"/skivora_*.debian.tar.* \
+        "$out"/skivora_*.deb "$out"/skivora-dbgsym_*.deb
+      cp "$orig" "$dir"/skivora_*.dsc "$dir"/skivora_*.debian.tar.* "$dir"/skivora_*.deb \
+        "$dir"/skivora-dbgsym_*.deb "$out/"
       echo "== lintian"
-      lintian --info "$out"/skivora_*.deb
+      lintian --info "$dir"/skivora_*.changes
       ;;
     zip)
       echo "== Windows zip"
@@ -76,7 +94,7 @@ for kind in "${kinds[@]}"; do
       strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$out/$name.zip"
       ;;
     *)
-      echo "usage: $0 [deb] [zip] [web]" >&2
+      echo "usage: $0 [source] [deb] [zip] [web]" >&2
       exit 2
       ;;
   esac

@@ -17,7 +17,7 @@ bash scripts/check-format.sh
 
 # Every later stage needs it: the lint reads its compile commands, the desktop
 # and browser tests run or compare against its programs. The benchmarks are
-# asked for by name: a folder that scripts/run.sh configured before the
+# asked for by name: a folder configured before the
 # benchmark library was installed has them cached off.
 echo "== linux"
 cmake --preset linux -DSKIVORA_TESTS=ON -DSKIVORA_BENCH=ON
@@ -72,7 +72,7 @@ windows() {
 }
 
 packages() {
-  echo "== release packages (.deb installed and removed on this machine, zip under Wine, both built twice)"
+  echo "== release packages (source package and .deb, installed and removed in a root of their own; zip under Wine; all built twice)"
   bash scripts/package.sh deb zip
   /usr/bin/python3 -m pytest tests/desktop/test_packages.py \
     --deb build/packages/skivora_*.deb --zip build/packages/skivora-*-win64.zip

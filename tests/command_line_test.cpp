@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/printable.h"
@@ -13,13 +16,21 @@ namespace {
 
 using command_line::Action;
 
+// argv as main() gets it, the strings kept alive beside it.
+struct Argv {
+  explicit Argv(std::vector<std::string> args) : strings(std::move(args)) {
+    strings.insert(strings.begin(), "skivora");
+    for (std::string& a : strings) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+  }
+  [[nodiscard]] int argc() const { return static_cast<int>(strings.size()); }
+  std::vector<std::string> strings;
+  std::vector<char*> pointers;
+};
+
 command_line::Parsed ParseOf(std::vector<std::string> args) {
-  args.insert(args.begin(), "skivora");
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return command_line::Parse(static_cast<int>(args.size()), argv.data());
+  Argv argv(std::move(args));
+  return command_line::Parse(argv.argc(), argv.pointers.data());
 }
 
 std::string ErrorFor(const std::string& first_line) {
@@ -31,28 +42,57 @@ TEST(CommandLine, WhatEachArgumentListDoes) {
     std::vector<std::string> args;
     Action action;
     std::string error_line;  // for UsageError
+    std::optional<int> scale;
   } cases[] = {
-      {{}, Action::Run, ""},
-      {{"--"}, Action::Run, ""},
-      {{"--help"}, Action::Help, ""},
-      {{"--hel"}, Action::Help, ""},
-      {{"--h"}, Action::Help, ""},
-      {{"--version"}, Action::Version, ""},
-      {{"--vers"}, Action::Version, ""},
+      {{}, Action::Run, "", {}},
+      {{"--"}, Action::Run, "", {}},
+      {{"--help"}, Action::Help, "", {}},
+      {{"--hel"}, Action::Help, "", {}},
+      {{"--h"}, Action::Help, "", {}},
+      {{"-h"}, Action::Help, "", {}},
+      {{"--version"}, Action::Version, "", {}},
+      {{"--vers"}, Action::Version, "", {}},
       // --version ignores what follows it; --help does not.
-      {{"--version", "--bogus"}, Action::Version, ""},
-      {{"--version", "file.txt"}, Action::Version, ""},
-      {{"--help", "--version"}, Action::Help, ""},
-      {{"--help", "--bogus"}, Action::UsageError, "unrecognized option '--bogus'"},
-      {{"--bogus", "--version"}, Action::UsageError, "unrecognized option '--bogus'"},
-      {{"-h"}, Action::UsageError, "unrecognized option '-h'"},
-      {{"-v"}, Action::UsageError, "unrecognized option '-v'"},
-      {{"file.txt"}, Action::UsageError, "unexpected argument 'file.txt'"},
+      {{"--version", "--bogus"}, Action::Version, "", {}},
+      {{"--version", "file.txt"}, Action::Version, "", {}},
+      {{"--help", "--version"}, Action::Help, "", {}},
+      {{"-h", "--version"}, Action::Help, "", {}},
+      {{"--help", "--bogus"}, Action::UsageError, "unrecognized option '--bogus'", {}},
+      {{"-h", "--bogus"}, Action::UsageError, "unrecognized option '--bogus'", {}},
+      {{"--bogus", "--version"}, Action::UsageError, "unrecognized option '--bogus'", {}},
+      {{"-v"}, Action::UsageError, "unrecognized option '-v'", {}},
+      {{"-hv"}, Action::UsageError, "unrecognized option '-hv'", {}},
+      {{"file.txt"}, Action::UsageError, "unexpected argument 'file.txt'", {}},
       // An operand ends the options: what follows is not read as one.
-      {{"file.txt", "--version"}, Action::UsageError, "unexpected argument 'file.txt'"},
-      {{"--", "--help"}, Action::UsageError, "unexpected argument '--help'"},
-      {{"--help=yes"}, Action::UsageError, "option '--help=yes' takes no value"},
-      {{"---help"}, Action::UsageError, "unrecognized option '---help'"},
+      {{"file.txt", "--version"}, Action::UsageError, "unexpected argument 'file.txt'", {}},
+      {{"--", "--help"}, Action::UsageError, "unexpected argument '--help'", {}},
+      {{"--help=yes"}, Action::UsageError, "option '--help=yes' takes no value", {}},
+      {{"---help"}, Action::UsageError, "unrecognized option '---help'", {}},
+      // --scale takes what SKIVORA_SCALE takes; the last one given counts.
+      {{"--scale", "2"}, Action::Run, "", 2},
+      {{"--scale=8"}, Action::Run, "", 8},
+      {{"--sc", " 3 "}, Action::Run, "", 3},
+      {{"--scale", "2", "--scale", "1"}, Action::Run, "", 1},
+      {{"--scale", "2", "--help"}, Action::Help, "", 2},
+      {{"--scale", "9"}, Action::UsageError, "--scale=9 is not a whole number from 1 to 8", {}},
+      {{"--scale", "0"}, Action::UsageError, "--scale=0 is not a whole number from 1 to 8", {}},
+      {{"--scale=1.5"}, Action::UsageError, "--scale=1.5 is not a whole number from 1 to 8", {}},
+      {{"--scale="}, Action::UsageError, "--scale= is not a whole number from 1 to 8", {}},
+      {{"--scale", "\x1b[2J"},
+       Action::UsageError,
+       R"(--scale=\x1b[2J is not a whole number from 1 to 8)",
+       {}},
+      // A bad value is reported even beside --help, as any bad option is.
+      {{"--help", "--scale", "x"},
+       Action::UsageError,
+       "--scale=x is not a whole number from 1 to 8",
+       {}},
+      {{"--scale"}, Action::UsageError, "option '--scale' requires an argument", {}},
+      // The value is the next argument whatever it looks like.
+      {{"--scale", "--help"},
+       Action::UsageError,
+       "--scale=--help is not a whole number from 1 to 8",
+       {}},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -61,12 +101,42 @@ TEST(CommandLine, WhatEachArgumentListDoes) {
     const command_line::Parsed parsed = ParseOf(c.args);
     EXPECT_EQ(parsed.action, c.action);
     EXPECT_EQ(parsed.error, c.action == Action::UsageError ? ErrorFor(c.error_line) : "");
+    EXPECT_EQ(parsed.scale, c.scale);
   }
+}
+
+TEST(CommandLine, ScaleTakesThePlaceOfTheVariable) {
+  // The hosts read SKIVORA_SCALE: --scale sets it, over what was there.
+  const struct {
+    std::vector<std::string> args;
+    const char* before;  // SKIVORA_SCALE before, or unset
+    const char* after;
+  } cases[] = {
+      {{"--scale", "3"}, "7", "3"},
+      {{"--scale", "2"}, nullptr, "2"},
+      {{"--scale=4"}, "not a number", "4"},
+      {{}, "7", "7"},
+      {{}, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before == nullptr ? "unset" : c.before);
+    if (c.before != nullptr) {
+      setenv("SKIVORA_SCALE", c.before, 1);
+    } else {
+      unsetenv("SKIVORA_SCALE");
+    }
+    Argv argv(c.args);
+    EXPECT_EQ(command_line::Handle(argv.argc(), argv.pointers.data()), -1);
+    const char* after = std::getenv("SKIVORA_SCALE");
+    EXPECT_EQ(std::string(after == nullptr ? "unset" : after),
+              std::string(c.after == nullptr ? "unset" : c.after));
+  }
+  unsetenv("SKIVORA_SCALE");
 }
 
 TEST(CommandLine, HelpEndsWithWhereToReportBugsAndTheHomePage) {
   const std::string help = command_line::HelpText();
-  EXPECT_TRUE(help.starts_with("Usage: skivora [--help] [--version]\n")) << help;
+  EXPECT_TRUE(help.starts_with("Usage: skivora [--scale N] [-h|--help] [--version]\n")) << help;
   EXPECT_TRUE(
       help.ends_with("Report bugs to: https://example.org/skivora/issues/\n"
                      "Skivora home page: <https://example.org/skivora/>\n"))

@@ -14,14 +14,25 @@
 
 namespace win32_orders {
 
-enum class Do { KeyDown, KeyUp, Move, Press, Release, Close, Quit };
+enum class Do {
+  KeyDown,
+  KeyUp,
+  Move,
+  MoveBy,
+  Press,
+  Release,
+  RightPress,
+  RightRelease,
+  Close,
+  Quit
+};
 
 struct Step {
   Do what;
   unsigned key = 0;  // virtual-key code; for Quit the exit code
   unsigned scan = 0;
   bool extended = false;
-  int x = 0;  // client point of a move
+  int x = 0;  // client point of a move; how far a MoveBy goes
   int y = 0;
   // What the key types, as a host with a layout says it to our port (Wine
   // asks its own layout, US here); 0 where the key's code says it already.
@@ -40,11 +51,22 @@ inline Step Up(unsigned vk, unsigned scan, bool extended = false) {
 inline Step Move(int x, int y) {
   return {Do::Move, 0, 0, false, x, y};
 }
+// The pointer from wherever it is (Windows puts it on the caption for a
+// keyboard move).
+inline Step MoveBy(int dx, int dy) {
+  return {Do::MoveBy, 0, 0, false, dx, dy};
+}
 inline Step Press() {
   return {Do::Press};
 }
 inline Step Release() {
   return {Do::Release};
+}
+inline Step RightPress() {
+  return {Do::RightPress};
+}
+inline Step RightRelease() {
+  return {Do::RightRelease};
 }
 // The window manager's close request: Wine's X11 driver posts it as
 // WM_SYSCOMMAND SC_CLOSE, and so does our port.
@@ -90,6 +112,9 @@ constexpr unsigned kScanBack = 0x0E;
 constexpr unsigned kScanTab = 0x0F;
 constexpr unsigned kScan1 = 0x02;
 constexpr unsigned kScanBracket = 0x1A;
+constexpr unsigned kScanM = 0x32;
+constexpr unsigned kScanRight = 0x4D;
+constexpr unsigned kScanDown = 0x50;
 
 inline LPARAM Point(int x, int y) {
   return static_cast<LPARAM>(MAKELONG(x, y));
@@ -308,6 +333,9 @@ struct HandledCase {
   const char* name;
   std::vector<Step> steps;
   std::vector<Received> expected;
+  // How far the window has moved once the input is read.
+  int moved_x = 0;
+  int moved_y = 0;
 };
 
 // The messages a handled case follows; the rest (painting, cursor shapes,
@@ -334,6 +362,12 @@ inline bool Followed(UINT message) {
     case WM_CAPTURECHANGED:
     case WM_CLOSE:
     case WM_DESTROY:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
       return true;
     default:
       return false;
@@ -363,6 +397,7 @@ inline Received AsWritten(Received r, HWND window) {
       break;
     case WM_MENUSELECT:
     case WM_MENUCHAR:
+    case WM_CAPTURECHANGED:
       r.lParam = handle(r.lParam);
       break;
     case WM_SYSCOMMAND:
@@ -396,18 +431,28 @@ inline std::vector<std::string> Described(const std::vector<Received>& messages,
 constexpr WPARAM kBarLit = 0x20900000;
 constexpr WPARAM kRestoreLit = 0x2081F120;
 constexpr WPARAM kCloseLit = 0x3080F060;
+constexpr WPARAM kMoveLit = 0x2080F010;
 constexpr WPARAM kMenuGone = 0xFFFF0000;
 
-inline std::vector<Received> OpenSystemMenu() {
-  return {{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
-          {WM_SYSKEYDOWN, VK_SPACE, L(0x20390001)},
-          {WM_SYSCHAR, ' ', L(0x20390001)},
-          Sent(WM_SYSCOMMAND, SC_KEYMENU, ' '),
-          Sent(WM_ENTERMENULOOP, 0, 0),
-          Sent(WM_INITMENU, kMenu, 0),
-          Sent(WM_MENUSELECT, kBarLit, kMenu),
-          Sent(WM_INITMENUPOPUP, kMenu, 0x00010000),
-          Sent(WM_MENUSELECT, kRestoreLit, kMenu)};
+// Alt+Space; the menu takes the capture from a window that holds it.
+inline std::vector<Received> OpenSystemMenu(bool window_had_capture = false) {
+  std::vector<Received> opened{{WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+                               {WM_SYSKEYDOWN, VK_SPACE, L(0x20390001)},
+                               {WM_SYSCHAR, ' ', L(0x20390001)},
+                               Sent(WM_SYSCOMMAND, SC_KEYMENU, ' '),
+                               Sent(WM_ENTERMENULOOP, 0, 0),
+                               Sent(WM_INITMENU, kMenu, 0),
+                               Sent(WM_MENUSELECT, kBarLit, kMenu)};
+  if (window_had_capture) opened.push_back(Sent(WM_CAPTURECHANGED, 0, kWindow));
+  opened.push_back(Sent(WM_INITMENUPOPUP, kMenu, 0x00010000));
+  opened.push_back(Sent(WM_MENUSELECT, kRestoreLit, kMenu));
+  return opened;
+}
+
+// The menu left by a press or release outside it: the capture goes first.
+inline std::vector<Received> MenuLeft() {
+  return {Sent(WM_CAPTURECHANGED, 0, 0), Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+          Sent(WM_MENUSELECT, kMenuGone, 0), Sent(WM_EXITMENULOOP, 0, 0)};
 }
 
 inline std::vector<Received> Then(std::vector<Received> first, const std::vector<Received>& more) {
@@ -627,6 +672,117 @@ inline std::vector<HandledCase> HandledCases() {
         {WM_CHAR, 0x1B, L(0x001A0001)},
         {WM_KEYUP, VK_OEM_4, L(0xC01A0001)},
         {WM_KEYUP, VK_CONTROL, L(0xC01D0001)}}},
+  };
+}
+
+// The window menu and the keyboard move around the program's own procedure
+// (MainWindowProc, behind the one that follows it), with the pointer: the
+// program's drag holds the capture from the press to the release.
+// M in the open menu chooses Move, which starts the keyboard move once the
+// menu has closed; M's release is the first input the move hands on.
+inline std::vector<Received> MoveChosen() {
+  return {Sent(WM_MENUSELECT, kMoveLit, kMenu), Sent(WM_CAPTURECHANGED, 0, 0),
+          Sent(WM_UNINITMENUPOPUP, kMenu, 0),   Sent(WM_MENUSELECT, kMenuGone, 0),
+          Sent(WM_EXITMENULOOP, 0, 0),          {WM_SYSCOMMAND, SC_MOVE, 0},
+          Sent(WM_ENTERSIZEMOVE, 0, 0),         Sent(WM_KEYUP, 'M', L(0xC0320001))};
+}
+
+inline std::vector<Step> ChooseMoveThen(const std::vector<Step>& more) {
+  std::vector<Step> steps = AltSpaceThen({Down('M', kScanM), Up('M', kScanM)});
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+inline std::vector<Received> MoveEnded() {
+  return {Sent(WM_CAPTURECHANGED, 0, 0), Sent(WM_EXITSIZEMOVE, 0, 0)};
+}
+
+inline std::vector<HandledCase> ProgramCases() {
+  const std::vector<Received> third_esc = {{WM_KEYDOWN, VK_ESCAPE, L(0x00010001)},
+                                           {WM_CHAR, 0x1B, L(0x00010001)},
+                                           {WM_KEYUP, VK_ESCAPE, L(0xC0010001)}};
+  const Step esc = Down(VK_ESCAPE, kScanEsc);
+  const Step esc_up = Up(VK_ESCAPE, kScanEsc);
+  const Step right = Down(VK_RIGHT, kScanRight, true);
+  const Step right_up = Up(VK_RIGHT, kScanRight, true);
+  return {
+      {"a left press in the window leaves the menu, and the window gets it: a drag starts",
+       [] {
+         std::vector<Step> steps{Move(300, 300)};
+         for (const Step& s : AltSpaceThen({Press(), Release()})) steps.push_back(s);
+         return steps;
+       }(),
+       Then(Then(OpenSystemMenu(), MenuLeft()), {{WM_LBUTTONDOWN, MK_LBUTTON, Point(300, 300)},
+                                                 {WM_LBUTTONUP, 0, Point(300, 300)},
+                                                 Sent(WM_CAPTURECHANGED, 0, 0)})},
+      {"the release of a drag leaves the menu, and the window gets it: the drag ends",
+       {Move(300, 300), Press(), Down(VK_MENU, kScanAlt), Down(VK_SPACE, kScanSpace),
+        Up(VK_SPACE, kScanSpace), Up(VK_MENU, kScanAlt), Move(320, 330), Release()},
+       Then(Then(Then({{WM_LBUTTONDOWN, MK_LBUTTON, Point(300, 300)}}, OpenSystemMenu(true)),
+                 MenuLeft()),
+            {{WM_LBUTTONUP, 0, Point(320, 330)}})},
+      {"Alt+X in a drag takes the capture and gives it back; the release still comes",
+       {Move(300, 300), Press(), Down(VK_MENU, kScanAlt), Down('X', kScanX), Up('X', kScanX),
+        Up(VK_MENU, kScanAlt), Release()},
+       {{WM_LBUTTONDOWN, MK_LBUTTON, Point(300, 300)},
+        {WM_SYSKEYDOWN, VK_MENU, L(0x20380001)},
+        {WM_SYSKEYDOWN, 'X', L(0x202D0001)},
+        {WM_SYSCHAR, 'x', L(0x202D0001)},
+        Sent(WM_SYSCOMMAND, SC_KEYMENU, 'x'),
+        Sent(WM_ENTERMENULOOP, 0, 0),
+        Sent(WM_INITMENU, kMenu, 0),
+        Sent(WM_MENUCHAR, 0x20000078, kMenu),
+        Sent(WM_CAPTURECHANGED, 0, kWindow),
+        Sent(WM_CAPTURECHANGED, 0, 0),
+        Sent(WM_MENUSELECT, kMenuGone, 0),
+        Sent(WM_EXITMENULOOP, 0, 0),
+        {WM_SYSKEYUP, 'X', L(0xE02D0001)},
+        {WM_KEYUP, VK_MENU, L(0xC0380001)},
+        {WM_LBUTTONUP, 0, Point(300, 300)}}},
+      {"a right click in the window leaves a menu the keyboard opened open: Esc, Esc, then the "
+       "window's",
+       [&] {
+         std::vector<Step> steps{Move(300, 300)};
+         for (const Step& s :
+              AltSpaceThen({RightPress(), RightRelease(), esc, esc_up, esc, esc_up, esc, esc_up}))
+           steps.push_back(s);
+         return steps;
+       }(),
+       Then(Then(OpenSystemMenu(), {Sent(WM_UNINITMENUPOPUP, kMenu, 0),
+                                    Sent(WM_CAPTURECHANGED, 0, 0),
+                                    Sent(WM_MENUSELECT, kMenuGone, 0),
+                                    Sent(WM_EXITMENULOOP, 0, 0),
+                                    {WM_KEYUP, VK_ESCAPE, L(0xC0010001)}}),
+            third_esc)},
+      {"Move starts a keyboard move; Esc puts the window back, the next Esc is the window's",
+       ChooseMoveThen({right, right_up, esc, esc_up, esc, esc_up}),
+       Then(Then(Then(Then(OpenSystemMenu(), MoveChosen()),
+                      {Sent(WM_KEYUP, VK_RIGHT, L(0xC14D0001))}),
+                 Then(MoveEnded(), {{WM_KEYUP, VK_ESCAPE, L(0xC0010001)}})),
+            third_esc)},
+      {"an arrow key moves the window 8 pixels, Enter leaves it there",
+       ChooseMoveThen({right, right_up, right, right_up, Down(VK_DOWN, kScanDown, true),
+                       Up(VK_DOWN, kScanDown, true), Down(VK_RETURN, kScanEnter),
+                       Up(VK_RETURN, kScanEnter)}),
+       Then(Then(OpenSystemMenu(), MoveChosen()),
+            Then({Sent(WM_KEYUP, VK_RIGHT, L(0xC14D0001)), Sent(WM_KEYUP, VK_RIGHT, L(0xC14D0001)),
+                  Sent(WM_KEYUP, VK_DOWN, L(0xC1500001))},
+                 Then(MoveEnded(), {{WM_KEYUP, VK_RETURN, L(0xC01C0001)}}))),
+       16, 8},
+      {"the keyboard move eats the quit key X; only its release reaches the window",
+       ChooseMoveThen({Down('X', kScanX), Up('X', kScanX), esc, esc_up}),
+       Then(Then(Then(OpenSystemMenu(), MoveChosen()), {Sent(WM_KEYUP, 'X', L(0xC02D0001))}),
+            Then(MoveEnded(), {{WM_KEYUP, VK_ESCAPE, L(0xC0010001)}}))},
+      {"a left release ends the keyboard move where the window is",
+       ChooseMoveThen({right, right_up, Release(), esc, esc_up}),
+       Then(Then(Then(OpenSystemMenu(), MoveChosen()), {Sent(WM_KEYUP, VK_RIGHT, L(0xC14D0001))}),
+            Then(MoveEnded(), third_esc)),
+       8, 0},
+      {"the pointer's motion moves the window as far as it went",
+       ChooseMoveThen({MoveBy(30, 20), Down(VK_RETURN, kScanEnter), Up(VK_RETURN, kScanEnter)}),
+       Then(Then(OpenSystemMenu(), MoveChosen()),
+            Then(MoveEnded(), {{WM_KEYUP, VK_RETURN, L(0xC01C0001)}})),
+       30, 20},
   };
 }
 

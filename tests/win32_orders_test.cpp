@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "input/main_window_proc.h"
 #include "tests/call_sequence.h"
 #include "tests/fresh_process.h"
 
@@ -19,11 +20,14 @@ namespace {
 
 using win32_orders::Do;
 
-// The steps as the virtual desktop's script, all due at once.
-void Play(const std::vector<win32_orders::Step>& steps) {
+// The steps as the virtual desktop's script, all due at once, or `apart`
+// milliseconds after each other.
+void Play(const std::vector<win32_orders::Step>& steps, std::uint32_t apart = 0) {
   // Held keys by code, the extended ones (right Ctrl, right Alt) apart.
   std::array<bool, 512> held{};
+  std::uint32_t at = 0;
   for (const auto& step : steps) {
+    at += apart;
     const std::size_t slot = step.key + (step.extended ? 256u : 0u);
     // A host names both Shift keys VK_SHIFT, told apart by the scan code.
     const bool side_shift = step.key == VK_LSHIFT || step.key == VK_RSHIFT;
@@ -33,30 +37,39 @@ void Play(const std::vector<win32_orders::Step>& steps) {
       case Do::KeyDown:
         // A press of a key that is down is the keyboard's auto-repeat.
         if (held[slot]) {
-          virtual_desktop::KeyRepeat(0, key, place);
+          virtual_desktop::KeyRepeat(at, key, place);
         } else {
-          virtual_desktop::KeyDown(0, key, place);
+          virtual_desktop::KeyDown(at, key, place);
         }
         held[slot] = true;
         break;
       case Do::KeyUp:
-        virtual_desktop::KeyUp(0, key, place);
+        virtual_desktop::KeyUp(at, key, place);
         held[slot] = false;
         break;
       case Do::Move:
-        virtual_desktop::MoveCursorInClient(0, {step.x, step.y});
+        virtual_desktop::MoveCursorInClient(at, {step.x, step.y});
+        break;
+      case Do::MoveBy:
+        virtual_desktop::MoveCursorBy(at, {step.x, step.y});
         break;
       case Do::Press:
-        virtual_desktop::PressLeft(0);
+        virtual_desktop::PressLeft(at);
         break;
       case Do::Release:
-        virtual_desktop::ReleaseLeft(0);
+        virtual_desktop::ReleaseLeft(at);
+        break;
+      case Do::RightPress:
+        virtual_desktop::PressRight(at);
+        break;
+      case Do::RightRelease:
+        virtual_desktop::ReleaseRight(at);
         break;
       case Do::Close:
-        virtual_desktop::CloseBox(0);
+        virtual_desktop::CloseBox(at);
         break;
       case Do::Quit:
-        virtual_desktop::Call(0, [code = static_cast<int>(step.key)] { PostQuitMessage(code); });
+        virtual_desktop::Call(at, [code = static_cast<int>(step.key)] { PostQuitMessage(code); });
         break;
     }
   }
@@ -120,16 +133,35 @@ INSTANTIATE_TEST_SUITE_P(Queue, Win32OrdersTest, ::testing::ValuesIn(win32_order
 INSTANTIATE_TEST_SUITE_P(Keys, Win32OrdersTest, ::testing::ValuesIn(win32_orders::KeyCases()),
                          CaseName<win32_orders::Case>);
 
-// What the window procedure receives, with DefWindowProcA behind it.
+// What the window procedure receives, with DefWindowProcA behind it, or the
+// program's own procedure.
 std::vector<win32_orders::Received> received;
 int depth = 0;
 
-LRESULT CALLBACK Follow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Followed(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (win32_orders::Followed(message)) received.push_back({message, wParam, lParam, depth > 0});
   ++depth;
-  const LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
+  const LRESULT result = proc(hwnd, message, wParam, lParam);
   --depth;
   return result;
+}
+
+LRESULT CALLBACK Follow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Followed(DefWindowProcA, hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK FollowProgram(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Followed(MainWindowProc, hwnd, message, wParam, lParam);
+}
+
+// Reads the input as the program reads it; the modal loops run inside.
+void ReadAsTheProgramDoes() {
+  MSG msg{};
+  for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
 }
 
 class DefaultKeysTest : public FreshProcess,
@@ -141,12 +173,7 @@ TEST_P(DefaultKeysTest, PortHandlesWhatWindowsHandles) {
   ASSERT_NE(hwnd, nullptr);
   received.clear();
   Play(c.steps);
-  // Read as the program reads: the window menu's loop runs inside.
-  MSG msg{};
-  for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  ReadAsTheProgramDoes();
   EXPECT_FALSE(virtual_desktop::TimedOut()) << c.name << ": the menu was still open";
   EXPECT_TRUE(EntriesAre(c.name, win32_orders::Described(received, hwnd),
                          win32_orders::Described(c.expected, hwnd)));
@@ -154,6 +181,37 @@ TEST_P(DefaultKeysTest, PortHandlesWhatWindowsHandles) {
 
 INSTANTIATE_TEST_SUITE_P(Handled, DefaultKeysTest,
                          ::testing::ValuesIn(win32_orders::HandledCases()),
+                         CaseName<win32_orders::HandledCase>);
+
+// On a desktop whose window the port can move, with the pointer and the
+// program's drag, each step a little after the one before, as a hand gives them.
+class ProgramMenuTest : public FreshProcess,
+                        public ::testing::WithParamInterface<win32_orders::HandledCase> {};
+
+TEST_P(ProgramMenuTest, PortHandlesWhatWindowsHandles) {
+  const win32_orders::HandledCase& c = GetParam();
+  Restart({.movable = true});
+  HWND hwnd = OpenShownWindow("program menu", FollowProgram);
+  ASSERT_NE(hwnd, nullptr);
+  received.clear();
+  const virtual_desktop::Point before = virtual_desktop::WindowOrigin();
+  Play(c.steps, 20);
+  // The input comes as time passes; the program's loop reads it each frame.
+  while (virtual_desktop::Now() < 20 * (c.steps.size() + 2) && !virtual_desktop::TimedOut()) {
+    ReadAsTheProgramDoes();
+    Sleep(10);
+  }
+  EXPECT_FALSE(virtual_desktop::TimedOut()) << c.name << ": a modal loop was still running";
+  EXPECT_TRUE(EntriesAre(c.name, win32_orders::Described(received, hwnd),
+                         win32_orders::Described(c.expected, hwnd)));
+  const virtual_desktop::Point after = virtual_desktop::WindowOrigin();
+  EXPECT_EQ(after.x - before.x, c.moved_x) << c.name;
+  EXPECT_EQ(after.y - before.y, c.moved_y) << c.name;
+  EXPECT_EQ(dragging, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramMenuTest,
+                         ::testing::ValuesIn(win32_orders::ProgramCases()),
                          CaseName<win32_orders::HandledCase>);
 
 class GdiEdgesTest : public FreshProcess,

@@ -15,6 +15,16 @@ timespec Now() {
   return t;
 }
 
+bool WaitFor(int fd, short events, const Deadline& deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const timespec left = deadline.left();
+    const int ready = ppoll(&p, 1, &left, nullptr);
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
 }  // namespace
 
 std::uint32_t Milliseconds() {
@@ -54,13 +64,11 @@ void SleepUntil(const Deadline& deadline) {
 }
 
 bool WaitReadable(int fd, const Deadline& deadline) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const timespec left = deadline.left();
-    const int ready = ppoll(&p, 1, &left, nullptr);
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
-  }
+  return WaitFor(fd, POLLIN, deadline);
+}
+
+bool WaitWritable(int fd, const Deadline& deadline) {
+  return WaitFor(fd, POLLOUT, deadline);
 }
 
 }  // namespace port::desktop

@@ -33,5 +33,7 @@ void SleepUntil(const Deadline& deadline);
 // Waits until `fd` can be read or the deadline passes, through
 // interruptions; false when it passed first.
 bool WaitReadable(int fd, const Deadline& deadline);
+// The same for writing: until `fd` has room for more.
+bool WaitWritable(int fd, const Deadline& deadline);
 
 }  // namespace port::desktop

@@ -3,29 +3,35 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "platform/desktop/display_scale.h"
 #include "platform/desktop/printable.h"
 #include "project_identity.h"
 
 namespace command_line {
 namespace {
 
-enum Option : int { kHelp = 'h' + 256, kVersion = 'v' + 256 };
+// -h is the one short option; the others are long only.
+enum Option : int { kHelp = 'h', kVersion = 'v' + 256, kScale = 's' + 256 };
 
 std::string Quoted(std::string_view argument) {
   return "'" + printable::Echo(argument) + "'";
 }
 
 Parsed Error(const std::string& what) {
-  return {Action::UsageError, std::string(project::kCommand) + ": " + what + "\nTry '" +
-                                  project::kCommand + " --help' for more information.\n"};
+  return {Action::UsageError,
+          std::string(project::kCommand) + ": " + what + "\nTry '" + project::kCommand +
+              " --help' for more information.\n",
+          {}};
 }
 
-// The words for an option getopt_long refused: one it does not know, or a
-// known one given a value.
-std::string Refused(std::string_view argument) {
+// The words for an option getopt_long refused: one it does not know, a
+// known one given a value, or --scale without one.
+std::string Refused(int got, std::string_view argument) {
+  if (got == ':') return "option " + Quoted(argument) + " requires an argument";
   if (argument.starts_with("--")) {
     const std::string_view name = argument.substr(2, argument.find('=') - 2);
     if (argument.find('=') != std::string_view::npos && !name.empty() &&
@@ -43,6 +49,7 @@ Parsed Parse(int argc, char** argv) {
   static const option kOptions[] = {
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
+      {"scale", required_argument, nullptr, kScale},
       {nullptr, 0, nullptr, 0},
   };
   // "+": stop at the first operand, so that nothing after it is read as an
@@ -50,35 +57,46 @@ Parsed Parse(int argc, char** argv) {
   opterr = 0;
   optind = 0;  // a fresh scan, as glibc documents for a second Parse
   bool help = false;
+  std::optional<int> scale;
   for (;;) {
     const int at = optind == 0 ? 1 : optind;
-    const int got = getopt_long(argc, argv, "+:", kOptions, nullptr);
+    const int got = getopt_long(argc, argv, "+:h", kOptions, nullptr);
     if (got == -1) break;
     if (got == kHelp) {
       help = true;
     } else if (got == kVersion) {
-      return {help ? Action::Help : Action::Version, {}};
+      return {help ? Action::Help : Action::Version, {}, {}};
+    } else if (got == kScale) {
+      // The values SKIVORA_SCALE takes, and the same words for one it does
+      // not; here it is an error rather than ignored, as for any bad option.
+      scale = port::desktop::ParseScale(optarg);
+      if (!scale) {
+        return Error("--scale=" + printable::Echo(optarg) + " is not a whole number from 1 to " +
+                     std::to_string(port::desktop::kMaxScale));
+      }
     } else {
-      return Error(Refused(at < argc ? argv[at] : ""));
+      return Error(Refused(got, at < argc ? argv[at] : ""));
     }
   }
   if (optind < argc) return Error("unexpected argument " + Quoted(argv[optind]));
-  return {help ? Action::Help : Action::Run, {}};
+  return {help ? Action::Help : Action::Run, {}, scale};
 }
 
 std::string HelpText() {
   return std::string("Usage: ") + project::kCommand +
-         " [--help] [--version]\n"
+         " [--scale N] [-h|--help] [--version]\n"
          "Opens a window with a 394 x 375 client area; hold the left mouse button down\n"
          "in it and move the mouse to draw a line pixel by pixel.\n"
          "Esc, X, F9, F12 or the close box end it.\n"
          "\n"
-         "  --help     show this help and exit\n"
-         "  --version  show the version and exit\n"
+         "      --scale N  show every pixel as an N x N square, N from 1 to 8\n"
+         "                 (as SKIVORA_SCALE=N, and in its place)\n"
+         "  -h, --help     show this help and exit\n"
+         "      --version  show the version and exit\n"
          "\n"
-         "SKIVORA_SCALE=N shows every pixel as an N x N square. SKIVORA_HOST=wayland\n"
-         "or x11 chooses the window system (else Wayland where WAYLAND_DISPLAY answers,\n"
-         "then X11 on DISPLAY). See skivora(1).\n"
+         "Without --scale, SKIVORA_SCALE=N sets the scale, else the desktop's.\n"
+         "SKIVORA_HOST=wayland or x11 chooses the window system (else Wayland where\n"
+         "WAYLAND_DISPLAY answers, then X11 on DISPLAY). See skivora(1).\n"
          "\n"
          "Report bugs to: " +
          project::kBugtracker + "\n" + project::kName + " home page: <" + project::kHomepage +
@@ -101,6 +119,10 @@ int Handle(int argc, char** argv) {
   const Parsed parsed = Parse(argc, argv);
   switch (parsed.action) {
     case Action::Run:
+      if (parsed.scale && setenv("SKIVORA_SCALE", std::to_string(*parsed.scale).c_str(), 1) != 0) {
+        std::fprintf(stderr, "%s: --scale: %s\n", project::kCommand, std::strerror(errno));
+        return 1;
+      }
       return -1;
     case Action::UsageError:
       std::fputs(parsed.error.c_str(), stderr);

@@ -1,10 +1,12 @@
 // The command line of the Linux program, as the GNU coding standards ask:
 // long options through getopt_long (unambiguous prefixes, "--" ending the
-// options), --help and --version on standard output, anything else an error
-// that names the argument safely and points to --help.
+// options), --help (or -h, as GTK and Qt programs take it) and --version on
+// standard output, --scale N for the whole-number scale, anything else an
+// error that names the argument safely and points to --help.
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace command_line {
@@ -18,7 +20,8 @@ enum class Action : unsigned char {
 
 struct Parsed {
   Action action = Action::Run;
-  std::string error;  // for UsageError: the lines for stderr, each ending "\n"
+  std::string error;         // for UsageError: the lines for stderr, each ending "\n"
+  std::optional<int> scale;  // --scale N, the last one given
 };
 
 // GNU's convention: 2 for a command line the program does not understand.
@@ -37,7 +40,10 @@ std::string VersionText();
 bool WriteAll(std::FILE* out, const std::string& text);
 
 // What main() does with the command line: the exit status when it is to end
-// here (help, version, an error, a failed write), or -1 to run the program.
+// here (help, version, an error, a failed write), or -1 to run the program,
+// with SKIVORA_SCALE set to --scale's N when one was given (so the option
+// wins over the variable, and every host reads it where it reads the
+// variable).
 int Handle(int argc, char** argv);
 
 }  // namespace command_line

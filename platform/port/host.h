@@ -147,6 +147,12 @@ struct Host {
   // Optional, null where the host has no use for them:
   // a host that draws the window menu itself is shown each change of it;
   void (*show_window_menu)(const WindowMenuView& view) = nullptr;
+  // a host that can move its window puts the client area's top-left at a
+  // screen point (null: the window menu's Move is greyed);
+  void (*move_window)(Point client_origin) = nullptr;
+  // a host whose window system runs a keyboard move of its own (a window
+  // manager) starts one and answers true; false leaves it to the port;
+  bool (*system_move)() = nullptr;
   // a host that wants each frame's SetPixel calls is handed them as the frame
   // ends (before its present), and answers whether to record the next frame's.
   bool (*frame_pixels)(const FramePixels& frame) = nullptr;

@@ -13,6 +13,8 @@ void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // input message; false when there is none.
 void PumpInput();
 bool TakeInput(MSG& msg);
+// Puts a message taken with TakeInput back at the front, for the next read.
+void KeepInput(const MSG& msg);
 // Whether a key is held as the keyboard input so far leaves it, read or
 // not; VK_SHIFT, VK_CONTROL and VK_MENU while either key of their pair is.
 bool KeyHeld(unsigned vk);
@@ -25,6 +27,8 @@ bool TranslateKey(const MSG& msg);
 // menu, and the menu's modal loop (window_menu.cpp).
 LRESULT DefaultMenuKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void RunWindowMenu(HWND hwnd, WPARAM command, LPARAM lParam);
+// The keyboard move of SC_MOVE (window_move.cpp).
+void RunKeyboardMove(HWND hwnd);
 
 // Calls the window's procedure directly, as Win32 does for sent messages.
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

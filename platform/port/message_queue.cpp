@@ -243,6 +243,13 @@ bool TakeInput(MSG& msg) {
   return TakeFirst(State().input, &msg, nullptr, 0, 0, PM_REMOVE);
 }
 
+void KeepInput(const MSG& msg) {
+  InputMessage m{msg};
+  m.shift = State().read_shift;
+  m.control = State().read_control;
+  State().input.push_front(m);
+}
+
 bool KeyHeld(unsigned vk) {
   const auto& keys = State().keys_down;
   switch (vk) {

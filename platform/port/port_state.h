@@ -79,6 +79,7 @@ struct PortState {
   bool read_control = false;
   MenuKeys menu_keys;
   bool in_menu = false;  // the window menu's modal loop is running
+  bool in_move = false;  // the keyboard move's loop is running
   // What the host asked of the open menu by pointer: -1 nothing, 0 to close
   // it, else the command of the item clicked.
   long menu_request = -1;

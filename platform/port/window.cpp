@@ -216,6 +216,9 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MOUSEMENU:
           port::RunWindowMenu(hwnd, wParam, lParam);
           break;
+        case SC_MOVE:
+          port::RunKeyboardMove(hwnd);
+          break;
         default:
           break;
       }

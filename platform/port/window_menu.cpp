@@ -7,7 +7,9 @@
 // second leaves the menu; Alt leaves at once; Enter or an item's letter
 // chooses the item, which is posted as its WM_SYSCOMMAND once the menu has
 // closed. Every key of the menu is eaten, the releases too, until the press
-// that ends it.
+// that ends it. A left press or release in the window leaves the menu and
+// is then the window's; a right click leaves a menu the keyboard opened
+// open. The menu takes the capture from a window that holds it (a drag).
 #include <array>
 #include <string_view>
 #include <utility>
@@ -35,9 +37,11 @@ HMENU SystemPopup() {
   return &system_popup;
 }
 
-// This window cannot be restored, moved, sized, minimised or maximised here,
-// so only Close is offered; it is the default item (bold), as Windows shows.
-constexpr std::array<host::MenuItem, 7> kItems{{
+// This window cannot be restored, sized, minimised or maximised, so those
+// are greyed; Move is offered where the host can move the window. Close is
+// the default item (bold), as Windows shows.
+using Items = std::array<host::MenuItem, 7>;
+constexpr Items kItems{{
     {SC_RESTORE, "&Restore", "", true, false},
     {SC_MOVE, "&Move", "", true, false},
     {SC_SIZE, "&Size", "", true, false},
@@ -46,6 +50,14 @@ constexpr std::array<host::MenuItem, 7> kItems{{
     {0, "", "", false, false},  // separator
     {SC_CLOSE, "&Close", "Alt+F4", false, true},
 }};
+
+Items ItemsOfThisHost() {
+  Items items = kItems;
+  for (host::MenuItem& item : items) {
+    if (item.command == SC_MOVE) item.greyed = host::Current().move_window == nullptr;
+  }
+  return items;
+}
 
 bool IsSeparator(const host::MenuItem& item) {
   return item.command == 0;
@@ -73,12 +85,14 @@ WPARAM MenuSelect(WPARAM item, WPARAM flags) {
 
 class WindowMenu {
  public:
-  explicit WindowMenu(HWND hwnd) : hwnd_(hwnd) {}
+  explicit WindowMenu(HWND hwnd) : hwnd_(hwnd), items_(ItemsOfThisHost()) {}
 
   void Enter() {
-    State().in_menu = true;
-    State().menu_request = -1;
-    State().capture = hwnd_;
+    PortState& state = State();
+    state.in_menu = true;
+    state.menu_request = -1;
+    window_had_capture_ = state.capture == hwnd_;
+    state.capture = hwnd_;
     Send(WM_ENTERMENULOOP, 0, 0);
     Send(WM_INITMENU, reinterpret_cast<WPARAM>(SystemBar()), 0);
   }
@@ -88,8 +102,10 @@ class WindowMenu {
   void OpenPopup(bool by_keyboard) {
     Send(WM_MENUSELECT, MenuSelect(0, MF_POPUP | MF_HILITE | MF_SYSMENU),
          reinterpret_cast<LPARAM>(SystemBar()));
+    TakeCapture();
     Send(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(SystemPopup()), MAKELONG(0, TRUE));
     popup_open_ = true;
+    by_keyboard_ = by_keyboard;
     if (by_keyboard) Highlight(0);
     Show();
   }
@@ -97,6 +113,7 @@ class WindowMenu {
   // Alt+letter: the bar has no item with that letter.
   void NoItemFor(WPARAM letter) {
     Send(WM_MENUCHAR, MenuSelect(letter, MF_SYSMENU), reinterpret_cast<LPARAM>(SystemBar()));
+    TakeCapture();
   }
 
   void Run() {
@@ -137,8 +154,8 @@ class WindowMenu {
   // A click on an item chooses it, unless it is greyed (then the menu stays,
   // as Windows keeps it); a click elsewhere closes the menu.
   void OnPointer(unsigned command) {
-    for (std::size_t i = 0; i < kItems.size(); ++i) {
-      const host::MenuItem& item = kItems[i];
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const host::MenuItem& item = items_[i];
       if (command == 0 || item.command != command) continue;
       if (item.greyed) return;
       if (static_cast<int>(i) != highlighted_) Highlight(static_cast<int>(i));
@@ -149,11 +166,25 @@ class WindowMenu {
   }
 
   void OnInput(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
-      if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) End();
-      return;
+    switch (msg.message) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        OnKey(static_cast<unsigned>(msg.wParam));
+        return;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP:
+        End();
+        KeepInput(msg);
+        return;
+      case WM_RBUTTONDOWN:
+        if (!by_keyboard_) End();
+        return;
+      default:
+        return;
     }
-    const auto vk = static_cast<unsigned>(msg.wParam);
+  }
+
+  void OnKey(unsigned vk) {
     switch (vk) {
       case VK_ESCAPE:
         if (popup_open_) {
@@ -186,8 +217,8 @@ class WindowMenu {
         break;
     }
     if (!popup_open_ || vk < 'A' || vk > 'Z') return;
-    for (std::size_t i = 0; i < kItems.size(); ++i) {
-      if (Mnemonic(kItems[i]) == vk) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (Mnemonic(items_[i]) == vk) {
         if (static_cast<int>(i) != highlighted_) Highlight(static_cast<int>(i));
         Choose(static_cast<int>(i));
         return;
@@ -199,18 +230,18 @@ class WindowMenu {
 
   void Highlight(int index) {
     highlighted_ = index;
-    const host::MenuItem& item = kItems[static_cast<std::size_t>(index)];
+    const host::MenuItem& item = items_[static_cast<std::size_t>(index)];
     Send(WM_MENUSELECT, MenuSelect(item.command, ItemFlags(item)),
          reinterpret_cast<LPARAM>(SystemPopup()));
     Show();
   }
 
   void Step(int direction) {
-    const auto count = static_cast<int>(kItems.size());
+    const auto count = static_cast<int>(items_.size());
     int next = highlighted_ < 0 ? (direction > 0 ? -1 : 0) : highlighted_;
     do {
       next = (next + direction + count) % count;
-    } while (IsSeparator(kItems[static_cast<std::size_t>(next)]));
+    } while (IsSeparator(items_[static_cast<std::size_t>(next)]));
     Highlight(next);
   }
 
@@ -219,7 +250,7 @@ class WindowMenu {
   void Choose(int index) {
     End();
     if (index < 0) return;
-    const host::MenuItem& item = kItems[static_cast<std::size_t>(index)];
+    const host::MenuItem& item = items_[static_cast<std::size_t>(index)];
     if (item.greyed || IsSeparator(item)) return;
     const host::Point cursor = host::Current().cursor_pos();
     PostToQueue(hwnd_, WM_SYSCOMMAND, item.command, MAKELONG(cursor.x, cursor.y));
@@ -229,6 +260,13 @@ class WindowMenu {
     Send(WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(SystemPopup()), 0);
     popup_open_ = false;
     highlighted_ = -1;
+  }
+
+  // A window that held the capture (a drag) is told it lost it to the menu.
+  void TakeCapture() {
+    if (!window_had_capture_) return;
+    window_had_capture_ = false;
+    Send(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd_));
   }
 
   void ReleaseMenuCapture() {
@@ -247,10 +285,13 @@ class WindowMenu {
 
   void Show() const {
     auto* const show = host::Current().show_window_menu;
-    if (show != nullptr) show({kItems, popup_open_ && !ended_, highlighted_});
+    if (show != nullptr) show({items_, popup_open_ && !ended_, highlighted_});
   }
 
   HWND hwnd_;
+  Items items_;
+  bool window_had_capture_ = false;
+  bool by_keyboard_ = false;
   bool popup_open_ = false;
   bool captured_ = true;
   bool ended_ = false;

@@ -22,6 +22,7 @@ using port::host::Point;
 
 struct Options {
   Point client_origin{100, 120};         // where the window's client area sits on screen
+  bool movable = false;                  // the port may move the window (the menu's Move)
   bool refuse_window = false;            // as if no window system could be reached
   std::uint32_t time_limit_ms = 60'000;  // past this the run is ended and marked
   // Keep a trace of every call. Off where nothing reads it and its cost would
@@ -40,8 +41,11 @@ void PlaceCursor(Point screen);
 // PeekMessageA. Steps due at the same time keep their order.
 void MoveCursor(std::uint32_t at_ms, Point screen);
 void MoveCursorInClient(std::uint32_t at_ms, Point client);
+void MoveCursorBy(std::uint32_t at_ms, Point by);
 void PressLeft(std::uint32_t at_ms);
 void ReleaseLeft(std::uint32_t at_ms);
+void PressRight(std::uint32_t at_ms);
+void ReleaseRight(std::uint32_t at_ms);
 // Keys by virtual-key code, with the PC scan code and extended flag a
 // keyboard would send for them (zero when a test does not care), and the
 // character a layout would type with it (zero: none known). The desktop
@@ -85,6 +89,8 @@ bool WindowShown();
 std::string WindowTitle();
 Point ClientSize();
 bool PointerCaptured();
+// Where the client area's top-left is on the screen now.
+Point WindowOrigin();
 int PresentCount();
 // The window as last presented, or nothing before the first present.
 const std::optional<port::Surface>& Screen();

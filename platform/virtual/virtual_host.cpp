@@ -2,7 +2,9 @@
 // Implemented: one window with a fixed client origin, a cursor moved only by
 // the script, capture (with a way for the script to take it away), a virtual
 // clock advanced by Sleep, presents copied to a screen image, a call trace.
-// Not implemented: a window manager (moves, focus, z-order), keyboard layouts.
+// A window that moves only as the port asks (the window menu's Move, where
+// the options allow it).
+// Not implemented: a window manager (focus, z-order), keyboard layouts.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -85,11 +87,12 @@ void Add(std::uint32_t at_ms, std::function<void()> apply) {
   script.insert(at, {at_ms, std::move(apply)});
 }
 
-void PointerEvent(Event::Kind kind) {
+void PointerEvent(Event::Kind kind, port::host::Button button = port::host::Button::Left) {
   Desktop& d = TheDesktop();
   if (!WindowGetsPointer()) return;
   Event e;
   e.kind = kind;
+  e.button = button;
   e.at = ToClient(d.cursor);
   e.left_held = d.left_held;
   e.modifiers = d.held();
@@ -106,11 +109,12 @@ void ApplyDueSteps() {
 }
 
 extern const port::host::Host kHost;
+extern const port::host::Host kMovableHost;
 
 }  // namespace
 
 void Reset(const Options& options) {
-  port::host::Use(kHost);
+  port::host::Use(options.movable ? kMovableHost : kHost);
   port::test_hooks::Reset();
   TheDesktop() = Desktop{};
   TheDesktop().options = options;
@@ -133,6 +137,14 @@ void MoveCursorInClient(std::uint32_t at_ms, Point client) {
   MoveCursor(at_ms, {origin.x + client.x, origin.y + client.y});
 }
 
+void MoveCursorBy(std::uint32_t at_ms, Point by) {
+  Add(at_ms, [by] {
+    Point& cursor = TheDesktop().cursor;
+    cursor = {cursor.x + by.x, cursor.y + by.y};
+    PointerEvent(Event::Kind::Motion);
+  });
+}
+
 void PressLeft(std::uint32_t at_ms) {
   Add(at_ms, [] {
     TheDesktop().left_held = true;
@@ -145,6 +157,14 @@ void ReleaseLeft(std::uint32_t at_ms) {
     TheDesktop().left_held = false;
     PointerEvent(Event::Kind::ButtonUp);
   });
+}
+
+void PressRight(std::uint32_t at_ms) {
+  Add(at_ms, [] { PointerEvent(Event::Kind::ButtonDown, port::host::Button::Right); });
+}
+
+void ReleaseRight(std::uint32_t at_ms) {
+  Add(at_ms, [] { PointerEvent(Event::Kind::ButtonUp, port::host::Button::Right); });
 }
 
 namespace {
@@ -289,6 +309,9 @@ Point ClientSize() {
 bool PointerCaptured() {
   return TheDesktop().captured;
 }
+Point WindowOrigin() {
+  return TheDesktop().options.client_origin;
+}
 int PresentCount() {
   return TheDesktop().presents;
 }
@@ -386,6 +409,11 @@ std::uint32_t Milliseconds() {
   return TheDesktop().now_ms;
 }
 
+// The pointer stays where it is on the screen.
+void MoveWindow(Point client_origin) {
+  TheDesktop().options.client_origin = client_origin;
+}
+
 void ShowWindowMenu(const port::host::WindowMenuView& view) {
   MenuShown& menu = TheDesktop().menu;
   menu.open = view.open;
@@ -409,6 +437,12 @@ constexpr port::host::Host kHost = {
     .milliseconds = Milliseconds,
     .show_window_menu = ShowWindowMenu,
 };
+
+constexpr port::host::Host kMovableHost = [] {
+  port::host::Host host = kHost;
+  host.move_window = MoveWindow;
+  return host;
+}();
 
 }  // namespace
 

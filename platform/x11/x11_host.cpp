@@ -2,22 +2,34 @@
 // and frames in the screen's own format.
 //
 // Implemented:
-//  [x] Connecting to the display DISPLAY names, the socket opened by us
-//      (x11_connect.cpp), so a failure says what failed: nothing there, no
-//      descriptor left, the server's own reason for refusing (a wrong
-//      XAUTHORITY cookie), something there that does not speak X (those
-//      three without advice to find another display). Every wait until the
-//      window shows its first frame is bounded: a server that sends nothing
-//      for 5 s is given up with one line, one that answers slowly is waited
-//      for. A server that stops later is waited for, as any client does.
+//  [x] Connecting to the display DISPLAY names, read as libxcb reads it
+//      (display_name.h: [protocol/]host:N.S, [v6]:N, the abstract socket,
+//      the file, then TCP for :N) and offering the cookie libxcb would
+//      (x11_cookie.cpp: the local host's for a Unix socket, 127.0.0.1, ::1
+//      and ::ffff:127.0.0.1; XDM-AUTHORIZATION-1 before MIT-MAGIC-COOKIE-1).
+//      The socket and the setup are ours (x11_connect.cpp, x11_handshake.cpp),
+//      so a failure says what failed: nothing there, no descriptor left,
+//      the server's own reason for refusing and the cookie offered or why
+//      none was, something there that does not speak X (those three
+//      without advice to find another display). Every wait until the
+//      window shows its first frame is a poll with a deadline
+//      (x11_waits.cpp): a server that sends nothing for 5 s is given up with
+//      one line, one that answers slowly is waited for. The keymap is read
+//      in the first pause after that, as libxkbcommon waits inside itself;
+//      a key that comes first waits for it. A server that stops later is
+//      waited for, as any client does. Starting needs two descriptors
+//      beside the standard three for a moment (ulimit -n 5), and keeps one.
 //  [x] The screen DISPLAY names (":0.1"), natively.
 //  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
 //      with straight ramps in a colour map of ours, and a screen whose own
 //      visual is PseudoColor or DirectColor through a colour cube shared in
 //      its default colour map (the nearest colours it holds where it has no
-//      room, ramp by ramp on a DirectColor one). Grey and fixed-colour
-//      visuals are refused with one line. SKIVORA_X11_VISUAL=0x.. forces a
-//      visual, as the tests do.
+//      room, ramp by ramp on a DirectColor one). A screen whose own visual
+//      is grey or of fixed colours draws through a TrueColor visual of its
+//      depth, in a colour map of ours that we install where no window
+//      manager runs (one that does installs the focused window's). Grey and
+//      fixed-colour visuals forced are refused with one line.
+//      SKIVORA_X11_VISUAL=0x.. forces a visual, as the tests do.
 //  [x] The window (x11_window.cpp): the exact client size times the scale,
 //      not resizable (the least and most size), placed by the window manager
 //      (no position asked for), white beyond the frame, the title in
@@ -49,11 +61,24 @@
 //      local display and in requests no longer than the server takes
 //      otherwise; everything again after an expose. At most one frame in
 //      flight: the next waits for the server to have drawn the one before.
+//      The shared memory goes by descriptor (a memfd, MIT-SHM 1.2), the same
+//      memory whatever IPC namespace each side runs in; a SysV segment, on
+//      a server without 1.2 or asked for (SKIVORA_X11_SHM=segment, as the
+//      tests do), is kept only once a few pixels put from it read back as
+//      written, which costs a round trip at start.
 //  [x] Whole-number scaling (display_scale.h): SKIVORA_SCALE, else
 //      GDK_SCALE, else Xft.dpi as X resources match it; never larger than
 //      lets the window fit on the screen.
 //  [x] The pause is one poll of the connection: events are read only when
 //      the server sent some. Only the events used are selected.
+//  [x] The window menu the port runs (x11_menu.cpp), where no window manager
+//      runs (none owns WM_S0 or names itself in _NET_SUPPORTING_WM_CHECK):
+//      an override-redirect popup at the window's top-left, drawn as the
+//      page draws its menu, holding the pointer grab; a release on an item
+//      chooses it, a left press beside our windows closes the menu, other
+//      presses and releases are the window's (the port's loop decides).
+//      Move places the window itself, or asks a window manager for its
+//      keyboard move (_NET_WM_MOVERESIZE).
 //  [x] A lost connection ends the process at once with one line and exit 1.
 //      SIGINT and SIGTERM keep their default action.
 // Not implemented:
@@ -63,6 +88,9 @@
 //      event until the pointer moves again.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
 //  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
+//  [ ] The popup lights no item under the pointer (the page's does not
+//      either); with a window manager the port's menu loop still runs when
+//      that manager leaves Alt+Space to us, with nothing drawn.
 #include "platform/x11/x11_host.h"
 
 #include <poll.h>
@@ -170,6 +198,7 @@ void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
 
 // One event; a motion is held back in `motion` while newer ones follow it.
 void Handle(const xcb_generic_event_t& event, EventSink sink) {
+  if (MenuEvent(event, sink)) return;
   const std::uint8_t type = event.response_type & 0x7F;
   switch (type) {
     case XCB_BUTTON_PRESS:
@@ -266,12 +295,30 @@ xcb_generic_event_t* NextEvent() {
   return e;
 }
 
+bool IsKey(const xcb_generic_event_t* e) {
+  const std::uint8_t type = e->response_type & 0x7F;
+  return type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
+}
+
+// The key that waited for the keymap, once it is in; false while not.
+bool KeyboardReady(EventSink sink) {
+  if (x.keymap_pending) return false;
+  if (x.waiting_key != nullptr) {
+    Handle(*x.waiting_key, sink);
+    std::free(x.waiting_key);
+    x.waiting_key = nullptr;
+  }
+  return true;
+}
+
 void PumpEvents(EventSink sink) {
   if (x.map_pending) RetryMap();
+  const bool keys = KeyboardReady(sink);
   // A motion waits while a newer one is right behind it: only the newest of
   // a run reaches the queue, however many came while we were not reading.
+  // Nothing after a key that waits for the keymap is read before it.
   xcb_generic_event_t* held = nullptr;
-  for (;;) {
+  while (x.waiting_key == nullptr) {
     xcb_generic_event_t* e = NextEvent();
     if (held != nullptr && !IsMotion(e)) {
       Handle(*held, sink);
@@ -279,6 +326,10 @@ void PumpEvents(EventSink sink) {
       held = nullptr;
     }
     if (e == nullptr) break;
+    if (!keys && IsKey(e)) {
+      x.waiting_key = e;
+      continue;
+    }
     if (IsMotion(e)) {
       std::free(held);
       held = e;
@@ -309,18 +360,7 @@ Point CursorPos() {
 
 Point ClientOrigin() {
   if (x.window == 0) return {};
-  if (!x.origin_known) {
-    const xcb_translate_coordinates_cookie_t cookie =
-        xcb_translate_coordinates(x.connection, x.window, x.screen->root, 0, 0);
-    auto* reply = static_cast<xcb_translate_coordinates_reply_t*>(WaitReply(cookie.sequence));
-    x.maybe_readable = true;
-    if (reply != nullptr) {
-      x.origin = {reply->dst_x, reply->dst_y};
-      x.origin_known = true;
-    }
-    std::free(reply);
-  }
-  return x.origin;
+  return x.origin_known ? x.origin : AskOrigin();
 }
 
 void GrabPointer(bool grab) {
@@ -341,6 +381,13 @@ void GrabPointer(bool grab) {
 // (the program's own cadence).
 void Pause(std::uint32_t milliseconds) {
   const desktop::Deadline deadline = desktop::Deadline::In(milliseconds);
+  // The keymap is read in the first pause once start-up is over: the window
+  // shows its first whole frame first, however slow the link.
+  if (x.keymap_pending && !StartupBoundArmed()) {
+    x.keymap_pending = false;
+    if (!StartKeyboard())
+      std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
+  }
   if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
     xcb_flush(x.connection);
     if (!desktop::WaitReadable(xcb_get_file_descriptor(x.connection), deadline)) return;
@@ -351,8 +398,7 @@ void Pause(std::uint32_t milliseconds) {
 
 bool OpenWindow(std::string_view title, int client_width, int client_height) {
   if (x.connection == nullptr || x.window != 0) return false;
-  if (x.keys == nullptr && !StartKeyboard())
-    std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
+  x.keymap_pending = x.keys == nullptr;
   if (!CreateWindow(title, client_width, client_height)) {
     ExitIfLost();
     return false;
@@ -375,6 +421,9 @@ constexpr host::Host kHost = {
     .present = Present,
     .pause = Pause,
     .milliseconds = desktop::Milliseconds,
+    .show_window_menu = ShowWindowMenu,
+    .move_window = MoveWindow,
+    .system_move = SystemMove,
 };
 
 }  // namespace port::x11

@@ -53,8 +53,11 @@ void SelectXkbEvents() {
 
 }  // namespace
 
+void AskForKeyboard() {
+  xcb_prefetch_extension_data(x.connection, &xcb_xkb_id);
+}
+
 bool StartKeyboard() {
-  ArmStartupBound("reading the keyboard map");
   std::uint8_t event_base = 0;
   if (xkb_x11_setup_xkb_extension(
           x.connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
@@ -74,7 +77,6 @@ bool StartKeyboard() {
                                XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
   std::free(WaitReply(flags.sequence));
-  ArmStartupBound("starting");
   return true;
 }
 

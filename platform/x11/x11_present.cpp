@@ -2,7 +2,9 @@
 // and the one present path for every depth and scale, through shared memory
 // where the server offers it and in the requests otherwise.
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -344,6 +346,129 @@ bool SharedMemoryOffered() {
   return shm != nullptr && shm->present != 0;
 }
 
+// MIT-SHM 1.2 takes the memory as a descriptor, which means the same memory
+// on both sides wherever each runs; a SysV id means a segment of the IPC
+// namespace it is read in. SKIVORA_X11_SHM=segment asks for a segment even
+// so, as the tests do.
+bool DescriptorsTaken() {
+  const char* asked = std::getenv("SKIVORA_X11_SHM");
+  if (asked != nullptr && std::strcmp(asked, "segment") == 0) return false;
+  const xcb_shm_query_version_cookie_t cookie = xcb_shm_query_version(x.connection);
+  auto* version = static_cast<xcb_shm_query_version_reply_t*>(WaitReply(cookie.sequence));
+  const bool taken =
+      version != nullptr &&
+      (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+  std::free(version);
+  return taken;
+}
+
+bool Attached(xcb_void_cookie_t attach) {
+  xcb_generic_error_t* error = CheckRequest(attach);
+  std::free(error);
+  return error == nullptr;
+}
+
+bool ShareByDescriptor(std::size_t size) {
+  const int fd = memfd_create("skivora-frame", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  void* at = ftruncate(fd, static_cast<off_t>(size)) == 0
+                 ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                 : MAP_FAILED;
+  if (at == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  const std::uint32_t segment = xcb_generate_id(x.connection);
+  // libxcb closes the descriptor once it has gone to the server.
+  if (!Attached(xcb_shm_attach_fd_checked(x.connection, segment, fd, 1))) {
+    munmap(at, size);
+    return false;
+  }
+  x.shm_segment = segment;
+  x.memory = ImageMemory::Descriptor;
+  x.pixels = static_cast<std::uint8_t*>(at);
+  return true;
+}
+
+std::uint32_t Load(const std::uint8_t* at) {
+  const PixelFormat& f = x.format;
+  switch (f.bits_per_pixel) {
+    case 32: {
+      std::uint32_t v = 0;
+      std::memcpy(&v, at, 4);
+      return f.swap ? __builtin_bswap32(v) : v;
+    }
+    case 16: {
+      std::uint16_t v = 0;
+      std::memcpy(&v, at, 2);
+      return f.swap ? __builtin_bswap16(v) : v;
+    }
+    case 24: {
+      const bool lsb_first = (std::endian::native == std::endian::little) != f.swap;
+      std::uint32_t v = 0;
+      for (int b = 0; b < 3; ++b) v |= std::uint32_t{at[lsb_first ? b : 2 - b]} << (8 * b);
+      return v;
+    }
+    default:
+      return *at;
+  }
+}
+
+// A segment attached by id may be another one of that id, where the server
+// runs in another IPC namespace: a few pixels put from it onto a pixmap and
+// read back say whether the server sees what we wrote.
+bool SegmentIsOurs() {
+  constexpr int kProbe = 4;
+  const std::size_t bytes = x.format.bits_per_pixel / 8;
+  const std::uint32_t mask = x.depth >= 32 ? 0xFFFFFFFFU : (1U << x.depth) - 1;
+  std::array<std::uint32_t, kProbe> wrote{};
+  for (std::size_t i = 0; i < wrote.size(); ++i) {
+    wrote[i] = (0x9E3779B9U * static_cast<std::uint32_t>(i + 1)) & mask;
+    Store(x.pixels + i * bytes, wrote[i]);
+  }
+  const xcb_pixmap_t probe = xcb_generate_id(x.connection);
+  xcb_create_pixmap(x.connection, x.depth, probe, x.screen->root, kProbe, 1);
+  xcb_shm_put_image(x.connection, probe, x.gc, static_cast<std::uint16_t>(x.image_width),
+                    static_cast<std::uint16_t>(x.image_height), 0, 0, kProbe, 1, 0, 0, x.depth,
+                    XCB_IMAGE_FORMAT_Z_PIXMAP, 0, x.shm_segment, 0);
+  const xcb_get_image_cookie_t cookie =
+      xcb_get_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, probe, 0, 0, kProbe, 1, 0xFFFFFFFFU);
+  xcb_free_pixmap(x.connection, probe);
+  auto* read = static_cast<xcb_get_image_reply_t*>(WaitReply(cookie.sequence));
+  bool same = read != nullptr &&
+              static_cast<std::size_t>(xcb_get_image_data_length(read)) >= kProbe * bytes;
+  for (std::size_t i = 0; same && i < wrote.size(); ++i)
+    same = (Load(xcb_get_image_data(read) + i * bytes) & mask) == wrote[i];
+  std::free(read);
+  return same;
+}
+
+bool ShareSegment(std::size_t size) {
+  const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* at = shmat(id, nullptr, 0);
+  const std::uint32_t segment = xcb_generate_id(x.connection);
+  const bool attached =
+      at != reinterpret_cast<void*>(-1) &&
+      Attached(xcb_shm_attach_checked(x.connection, segment, static_cast<std::uint32_t>(id), 1));
+  // Gone with the last of us and the server to detach it.
+  shmctl(id, IPC_RMID, nullptr);
+  if (!attached) {
+    if (at != reinterpret_cast<void*>(-1)) shmdt(at);
+    return false;
+  }
+  x.shm_segment = segment;
+  x.memory = ImageMemory::Segment;
+  x.pixels = static_cast<std::uint8_t*>(at);
+  if (SegmentIsOurs()) return true;
+  xcb_shm_detach(x.connection, segment);
+  shmdt(at);
+  x.shm_segment = 0;
+  x.memory = ImageMemory::Own;
+  x.pixels = nullptr;
+  return false;
+}
+
 // The device-size image, in memory the server reads directly where it can.
 bool EnsureImage(int width, int height) {
   if (x.pixels != nullptr && x.image_width == width && x.image_height == height) return true;
@@ -352,32 +477,18 @@ bool EnsureImage(int width, int height) {
   x.stride =
       ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
   const std::size_t size = x.stride * static_cast<std::size_t>(height);
-  if (SharedMemoryOffered()) {
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    void* at = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
-    if (at != reinterpret_cast<void*>(-1)) {
-      const std::uint32_t segment = xcb_generate_id(x.connection);
-      const xcb_void_cookie_t attached =
-          xcb_shm_attach_checked(x.connection, segment, static_cast<std::uint32_t>(id), 0);
-      xcb_generic_error_t* error = CheckRequest(attached);
-      // Gone with the last of us and the server to detach it.
-      shmctl(id, IPC_RMID, nullptr);
-      if (error == nullptr) {
-        x.shm_segment = segment;
-        x.shm_id = id;
-        x.pixels = static_cast<std::uint8_t*>(at);
-      } else {
-        std::free(error);
-        shmdt(at);
-      }
-    } else if (id >= 0) {
-      shmctl(id, IPC_RMID, nullptr);
-    }
-  }
-  if (x.pixels == nullptr) x.pixels = static_cast<std::uint8_t*>(std::calloc(size, 1));
-  if (x.pixels == nullptr) return false;
   x.image_width = width;
   x.image_height = height;
+  if (SharedMemoryOffered() && !(DescriptorsTaken() && ShareByDescriptor(size))) ShareSegment(size);
+  if (x.pixels == nullptr) {
+    x.pixels = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    x.memory = ImageMemory::Own;
+  }
+  if (x.pixels == nullptr) {
+    x.image_width = x.image_height = 0;
+    return false;
+  }
+  x.image_bytes = size;
   return true;
 }
 
@@ -388,7 +499,12 @@ void PutInRequests(const Rect& r) {
   const std::size_t line =
       ((static_cast<std::size_t>(r.width()) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
   constexpr std::size_t kHeader = 24;
-  const std::size_t rows_per = std::max<std::size_t>(1, (x.max_request_bytes - kHeader) / line);
+  std::size_t most = x.max_request_bytes - kHeader;
+  // While starting, no write may wait on a server that stopped reading: a
+  // request no larger than the socket takes at once, each once it has room.
+  const bool starting = StartupBoundArmed();
+  if (starting) most = std::min(most, SendableAtOnce());
+  const std::size_t rows_per = std::max<std::size_t>(1, most / line);
   std::vector<std::uint8_t> packed(
       line * std::min<std::size_t>(rows_per, static_cast<std::size_t>(r.height())));
   for (int top = r.top; top < r.bottom;) {
@@ -399,6 +515,7 @@ void PutInRequests(const Rect& r) {
                   x.pixels + static_cast<std::size_t>(top + k) * x.stride +
                       static_cast<std::size_t>(r.left) * bytes,
                   static_cast<std::size_t>(r.width()) * bytes);
+    if (starting) Flush();
     xcb_put_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x.window, x.gc,
                   static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
                   static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(top), 0, x.depth,
@@ -508,7 +625,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   }
   x.in_flight = xcb_get_input_focus(x.connection).sequence;
   x.flight_pending = true;
-  xcb_flush(x.connection);
+  Flush();
   x.maybe_readable = true;
   x.presented = true;
   // The first frame on a shown window ends start-up once the server has
@@ -520,20 +637,54 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   }
 }
 
+void PutPicture(xcb_window_t window, const Surface& picture, int scale) {
+  const std::size_t bytes = x.format.bits_per_pixel / 8;
+  const unsigned pad = x.format.scanline_pad;
+  const int width = picture.width() * scale;
+  const std::size_t line =
+      ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
+  constexpr std::size_t kHeader = 24;
+  const int rows_per = static_cast<int>(std::max<std::size_t>(
+      1, std::min<std::size_t>((x.max_request_bytes - kHeader) / line, 65535)));
+  std::vector<std::uint8_t> packed;
+  const int height = picture.height() * scale;
+  for (int top = 0; top < height; top += rows_per) {
+    const int rows = std::min(rows_per, height - top);
+    packed.assign(line * static_cast<std::size_t>(rows), 0);
+    for (int k = 0; k < rows; ++k) {
+      const std::span<const std::uint32_t> row = picture.row((top + k) / scale);
+      std::uint8_t* out = packed.data() + static_cast<std::size_t>(k) * line;
+      for (int col = 0; col < width; ++col, out += bytes)
+        Store(out, Pixel(row[static_cast<std::size_t>(col / scale)]));
+    }
+    xcb_put_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x.gc,
+                  static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), 0,
+                  static_cast<std::int16_t>(top), 0, x.depth,
+                  static_cast<std::uint32_t>(packed.size()), packed.data());
+  }
+}
+
 void ReleaseImage() {
   if (x.flight_pending) {
     std::free(WaitReply(x.in_flight));
     x.flight_pending = false;
   }
-  if (x.shm_segment != 0) {
-    xcb_shm_detach(x.connection, x.shm_segment);
-    shmdt(x.pixels);
-  } else {
-    std::free(x.pixels);
+  if (x.shm_segment != 0) xcb_shm_detach(x.connection, x.shm_segment);
+  switch (x.memory) {
+    case ImageMemory::Descriptor:
+      munmap(x.pixels, x.image_bytes);
+      break;
+    case ImageMemory::Segment:
+      shmdt(x.pixels);
+      break;
+    case ImageMemory::Own:
+      std::free(x.pixels);
+      break;
   }
   x.shm_segment = 0;
-  x.shm_id = -1;
+  x.memory = ImageMemory::Own;
   x.pixels = nullptr;
+  x.image_bytes = 0;
   x.image_width = x.image_height = 0;
 }
 

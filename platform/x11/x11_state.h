@@ -35,6 +35,13 @@ struct PixelFormat {
   bool swap = false;  // the server's byte order is not ours
 };
 
+// Where the image the server reads from lives.
+enum class ImageMemory : std::uint8_t {
+  Own,         // ours alone: requests carry the pixels
+  Descriptor,  // a memfd the server maps (MIT-SHM 1.2)
+  Segment,     // a SysV segment, proved to be the one the server attached
+};
+
 struct Atoms {
   xcb_atom_t wm_protocols = 0;
   xcb_atom_t wm_delete_window = 0;
@@ -83,7 +90,11 @@ struct State {
   // and hold until the next: the grab sends us every move.
   bool pointer_followed = false;
 
-  // The keyboard.
+  // The keyboard: its map is read in the first pause once start-up is over,
+  // as libxkbcommon waits on the server inside itself; a key that comes
+  // first waits for it.
+  bool keymap_pending = false;
+  xcb_generic_event_t* waiting_key = nullptr;
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keys = nullptr;
@@ -94,8 +105,9 @@ struct State {
   // Presenting.
   PixelFormat format;
   std::uint32_t shm_segment = 0;  // 0: no shared memory, requests carry the pixels
-  int shm_id = -1;
-  std::uint8_t* pixels = nullptr;  // the device-size image (shared, or our own)
+  ImageMemory memory = ImageMemory::Own;
+  std::uint8_t* pixels = nullptr;  // the device-size image
+  std::size_t image_bytes = 0;
   std::size_t stride = 0;
   int image_width = 0;
   int image_height = 0;
@@ -105,26 +117,42 @@ struct State {
 
   // The pause: whether the connection may hold something unread.
   bool maybe_readable = true;
+
+  // What start-up is doing while it waits (the line it gives up with says
+  // so); null once the window shows its first frame.
+  const char* starting = nullptr;
 };
 
 static_assert(std::is_trivially_destructible_v<State>);
 
 extern State x;
 
-// --- x11_connect.cpp: reaching the server, bounded waits ---------------------
+// --- x11_connect.cpp: reaching the server ------------------------------------
 
 // Connects to the display DISPLAY names; on failure `why` is one line.
 host::Reach Connect(std::string& why);
+
+// --- x11_waits.cpp: waiting on the server --------------------------------------
+
+// DISPLAY as messages show it.
+std::string ShownDisplay();
 // While starting, every wait on the server is bounded: a server that sends
-// nothing for this long is given up, with one line, and the process exits 1.
+// nothing for desktop::kSilenceMs is given up, with one line saying what
+// start-up was `doing`, and the process exits 1.
 void ArmStartupBound(const char* doing);
 void DisarmStartupBound();
 bool StartupBoundArmed();
+// Sends what libxcb holds, once the socket has room while starting.
+void Flush();
+// How many bytes of requests the socket takes at once once it has room.
+std::size_t SendableAtOnce();
 // The reply to `sequence` (a cookie's), waiting no longer than the bound
 // allows while starting; null with an error or a lost connection.
 void* WaitReply(unsigned sequence, xcb_generic_error_t** error = nullptr);
 // The error a checked request without a reply made, or null.
 xcb_generic_error_t* CheckRequest(xcb_void_cookie_t cookie);
+// Until the server has answered every request sent so far.
+void Settle();
 xcb_atom_t InternAtom(const char* name);
 // Ends the process with one line once the connection is gone.
 void ExitIfLost();
@@ -135,6 +163,8 @@ bool CreateWindow(std::string_view title, int client_width, int client_height);
 void MapWindow();
 void RetryMap();
 void DestroyWindow();
+// The client area's top-left on the root, asked of the server now.
+host::Point AskOrigin();
 
 // --- x11_present.cpp: pixels in the window's own format ----------------------
 
@@ -146,8 +176,26 @@ std::uint32_t Pixel(std::uint32_t xrgb);
 void Present(const Surface& surface, std::span<const Rect> changed);
 void ReleaseImage();
 
+// A small picture of ours (the window menu's popup) onto `window`, whole, at
+// the scale, in requests.
+void PutPicture(xcb_window_t window, const Surface& picture, int scale);
+
+// --- x11_menu.cpp: the window menu's popup, the window's moves ---------------
+
+// Shows the popup where no window manager runs, redraws or closes it.
+void ShowWindowMenu(const host::WindowMenuView& view);
+// Handles an event of the popup's; false for any other.
+bool MenuEvent(const xcb_generic_event_t& event, host::EventSink sink);
+void DestroyMenu();
+// Puts the client area's top-left at a root point.
+void MoveWindow(host::Point client_origin);
+// Asks a window manager for its keyboard move; false where none runs.
+bool SystemMove();
+
 // --- x11_keyboard.cpp: the keymap and key events -----------------------------
 
+// Asks whether the server has XKB, for StartKeyboard to find the answer in.
+void AskForKeyboard();
 bool StartKeyboard();
 void StopKeyboard();
 void HandleXkbEvent(const xcb_generic_event_t& event);

@@ -185,6 +185,20 @@ void FocusWithoutAWindowManager() {
   std::free(tree);
 }
 
+// A colour map of our own shows only while installed: a window manager
+// installs the focused window's (ICCCM), and with none running that is ours
+// to do, or the window shows its pixels through the screen's default map.
+void InstallOwnColourMap() {
+  if (x.colormap == x.screen->default_colormap) return;
+  const xcb_get_window_attributes_cookie_t cookie =
+      xcb_get_window_attributes(x.connection, x.screen->root);
+  auto* root = static_cast<xcb_get_window_attributes_reply_t*>(WaitReply(cookie.sequence));
+  // A window manager is the one client that redirects the root's children.
+  if (root != nullptr && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) == 0)
+    xcb_install_colormap(x.connection, x.colormap);
+  std::free(root);
+}
+
 std::uint8_t MapState() {
   const xcb_get_window_attributes_cookie_t cookie =
       xcb_get_window_attributes(x.connection, x.window);
@@ -202,6 +216,7 @@ bool Shown() {
     x.map_pending = false;
     x.viewable = true;
     FocusWithoutAWindowManager();
+    InstallOwnColourMap();
     xcb_flush(x.connection);
     // Start-up ends once a frame is on screen: the first present after
     // this, or the one made before the window showed.
@@ -316,6 +331,19 @@ void MapWindow() {
   x.maybe_readable = true;
 }
 
+host::Point AskOrigin() {
+  const xcb_translate_coordinates_cookie_t cookie =
+      xcb_translate_coordinates(x.connection, x.window, x.screen->root, 0, 0);
+  auto* reply = static_cast<xcb_translate_coordinates_reply_t*>(WaitReply(cookie.sequence));
+  x.maybe_readable = true;
+  if (reply != nullptr) {
+    x.origin = {reply->dst_x, reply->dst_y};
+    x.origin_known = true;
+  }
+  std::free(reply);
+  return x.origin;
+}
+
 void RetryMap() {
   if (x.map_pending && desktop::Milliseconds() - x.map_asked_at >= kMapRetryMs) Shown();
 }
@@ -323,6 +351,7 @@ void RetryMap() {
 void DestroyWindow() {
   if (x.window == 0) return;
   if (x.grabbed) xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
+  DestroyMenu();
   ReleaseImage();
   for (std::size_t i = x.early_next; i < x.early_count; ++i) std::free(x.early[i]);
   x.early_count = x.early_next = 0;

@@ -5,6 +5,7 @@ from pathlib import Path
 
 import pytest
 
+from . import platforms
 from .display import Display
 from .linux import LinuxLauncher
 from .wayland import Sway, WaylandLauncher, Weston, _input_client_path
@@ -165,18 +166,24 @@ def wayland(wayland_binary):
     return WaylandLauncher(wayland_binary)
 
 
-@pytest.fixture
-def make_sway(request, tmp_path, wayland_binary):
-    """make_sway(scale=..., csd=..., xwayland=...): a started headless sway
-    with the virtual input client, closed after the test."""
-    made = request.node.__dict__.setdefault("skivora_displays", [])
+@pytest.fixture(scope="session")
+def input_client(wayland_binary):
+    """The virtual input client the Wayland tests drive sway with."""
     client = _input_client_path(wayland_binary)
     if not client.is_file():
         pytest.fail(f"no input client at {client}: build the tests (cmake --build --preset linux)")
+    return client
+
+
+@pytest.fixture
+def make_sway(request, tmp_path, input_client):
+    """make_sway(scale=..., csd=..., xwayland=...): a started headless sway
+    with the virtual input client, closed after the test."""
+    made = request.node.__dict__.setdefault("skivora_displays", [])
 
     def make(**kwargs):
         kwargs.setdefault("workdir", tmp_path / f"sway-{len(made) + 1}")
-        kwargs.setdefault("input_client", client)
+        kwargs.setdefault("input_client", input_client)
         s = Sway(**kwargs)
         made.append(s)
         return s.start()
@@ -210,3 +217,41 @@ def sway(make_sway):
 def wl_app(wayland, sway, tmp_path):
     """The Linux program on a fresh sway, focused."""
     return wayland.start(sway, shots_dir=tmp_path)
+
+
+@pytest.fixture(scope="module", params=platforms.params())
+def platform(request):
+    """The name of one of platforms.PLATFORMS."""
+    return request.param
+
+
+@pytest.fixture(scope="module")
+def desktop(request, platform, tmp_path_factory):
+    """The platform's display (Xvfb, with its window manager) or compositor
+    (sway), for the module: Wine's server binds to the display it meets
+    first, and each change costs a restart."""
+    launcher, wm = platforms.PLATFORMS[platform]
+    workdir = tmp_path_factory.mktemp(platform)
+    if launcher == "wayland":
+        sway = Sway(workdir, input_client=request.getfixturevalue("input_client"))
+        try:
+            yield sway.start()
+        finally:
+            sway.close()
+    else:
+        with Display(wm=wm, workdir=workdir) as display:
+            yield display
+
+
+@pytest.fixture
+def program(request, platform, desktop, start):
+    """The platform's program on its desktop, focused; ended after the test."""
+    # A failure keeps the module's screen, as with the test's own displays.
+    request.node.skivora_displays = [desktop]
+    launcher, _ = platforms.PLATFORMS[platform]
+    started = start(request.getfixturevalue(launcher), desktop)
+    yield started
+    started.kill()
+    # A test that ends in a drag must not leave the button held for the
+    # module's next program.
+    started.release()

@@ -1,5 +1,6 @@
 """A private X server (Xvfb) with a window manager of the test's choice."""
 
+import ctypes
 import os
 import select
 import signal
@@ -20,6 +21,37 @@ PLACING = {"openbox": ["openbox", "--sm-disable"], "icewm": ["icewm"], "fluxbox"
 
 class DisplayError(RuntimeError):
     pass
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.shmat.restype = ctypes.c_void_p
+_libc.shmat.argtypes = (ctypes.c_int, ctypes.c_void_p, ctypes.c_int)
+_libc.shmget.argtypes = (ctypes.c_int, ctypes.c_size_t, ctypes.c_int)
+_libc.shmdt.argtypes = (ctypes.c_void_p,)
+CLONE_NEWIPC = 0x08000000
+
+
+def _check(result):
+    if result in (-1, None, ctypes.c_void_p(-1).value):
+        err = ctypes.get_errno()
+        raise OSError(err, os.strerror(err))
+    return result
+
+
+def private_ipc(filled=None):
+    """A preexec that gives the process an IPC namespace of its own, as a
+    container has (flatpak, docker, toolbox). With `filled` = (size, byte),
+    its first SysV segment (id 0 there) is made and filled with the byte
+    and kept."""
+    def enter():
+        _check(_libc.unshare(CLONE_NEWIPC))
+        if filled is not None:
+            size, byte = filled
+            segment = _check(_libc.shmget(0, size, 0o1000 | 0o600))
+            at = _check(_libc.shmat(segment, None, 0))
+            ctypes.memset(at, byte, size)
+            _check(_libc.shmdt(at))
+    return enter
 
 
 def poll(condition, timeout, interval=0.02):
@@ -44,11 +76,13 @@ class Display:
     window manager, programs started on it) ends with it."""
 
     def __init__(self, wm="openbox", depth=24, size=(1280, 1024), screens=1, xvfb_args=(),
-                 workdir=None):
+                 workdir=None, server_preexec=None):
         if wm not in WINDOW_MANAGERS:
             raise ValueError(f"wm must be one of {WINDOW_MANAGERS}")
         self.wm_kind, self.depth, self.size = wm, depth, tuple(size)
         self.screens, self.xvfb_args = screens, tuple(xvfb_args)
+        # Runs in the server's process before Xvfb (a namespace of its own).
+        self.server_preexec = server_preexec
         self.workdir = Path(workdir or tempfile.mkdtemp(prefix="skivora-display-"))
         self.workdir.mkdir(parents=True, exist_ok=True)
         self.number = None
@@ -110,7 +144,7 @@ class Display:
                 ["Xvfb", "-displayfd", str(write_fd), *screens, "-nolisten", "tcp", "-noreset",
                  *self.xvfb_args],
                 pass_fds=(write_fd,), stdout=log, stderr=subprocess.STDOUT,
-                stdin=subprocess.DEVNULL)
+                stdin=subprocess.DEVNULL, preexec_fn=self.server_preexec)
         finally:
             os.close(write_fd)
             log.close()

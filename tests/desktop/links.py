@@ -1,10 +1,14 @@
 """Displays the tests reach through a socket of their own, on loopback only:
 a slow link in front of a real server (every chunk held back a while each
 way, as over a remote or VPN link), a link after which the server seems to
-stall, and a server that answers garbage."""
+stall, and a server that answers garbage; and the names a client resolves,
+from a hosts file of the test's own."""
 
+import ctypes
+import os
 import queue
 import socket
+import struct
 import sys
 import threading
 import time
@@ -12,6 +16,44 @@ import time
 # TCP displays live on port 6000 + number; these numbers are far from the
 # ones Xvfb picks for itself.
 NUMBERS = range(6100, 6999)
+
+
+# Debian's own /etc/hosts: getaddrinfo gives localhost as ::1 first.
+DEBIAN_HOSTS = "127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n"
+
+_libc = ctypes.CDLL(None, use_errno=True)
+CLONE_NEWNS = 0x00020000
+MS_BIND, MS_REC, MS_PRIVATE = 0x1000, 0x4000, 0x40000
+
+
+def hosts_file(path):
+    """A preexec: the process (and what it starts) sees the hosts file at
+    `path` as /etc/hosts, in a mount namespace of its own."""
+    def enter():
+        for result in (_libc.unshare(CLONE_NEWNS),
+                       _libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None),
+                       _libc.mount(str(path).encode(), b"/etc/hosts", None, MS_BIND, None)):
+            if result != 0:
+                err = ctypes.get_errno()
+                raise OSError(err, os.strerror(err))
+    return enter
+
+
+FAMILY_LOCAL = 256
+MAGIC_COOKIE = b"MIT-MAGIC-COOKIE-1"
+
+
+def write_xauthority(path, cookie):
+    """An Xauthority file with one cookie for this host, any display number
+    (what Xvfb -auth reads and what clients look up)."""
+    host = socket.gethostname().encode()
+
+    def field(data):
+        return struct.pack(">H", len(data)) + data
+
+    path.write_bytes(struct.pack(">H", FAMILY_LOCAL) + field(host) + field(b"")
+                     + field(MAGIC_COOKIE) + field(cookie))
+    return path
 
 
 def listen():

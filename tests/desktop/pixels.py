@@ -19,8 +19,10 @@ BLACK = (0, 0, 0)
 # Status line at y 10, instruction line at y 30, both one 16-pixel cell high.
 TEXT_ROWS = (range(10, 26), range(30, 46))
 STATUS_X = 10
-INSTRUCTION_WIDTH = 22 * 16  # 22 double-byte characters
-DRAG_OFF_WIDTH = 8 * 8  # "Drag:OFF"
+DRAG_OFF = "Drag:OFF"
+DRAG_OFF_WIDTH = 8 * len(DRAG_OFF)
+INSTRUCTION = "ウィンドウを左クリックしたままカーソルを移動"
+INSTRUCTION_WIDTH = 16 * len(INSTRUCTION)  # double-byte characters, 16 pixels wide
 
 
 def in_text_rows(y):
@@ -190,6 +192,31 @@ def read_text(pixels, length, x=STATUS_X, y=TEXT_ROWS[0].start):
     return text
 
 
+def status_line(anchor, cursor):
+    """The status line of a drag from client point anchor to cursor."""
+    return "Drag:ON x1:%03d y1:%03d x2:%03d y2:%03d" % (*anchor, *cursor)
+
+
+def _text_boxes(status):
+    """The white cells of the status line `status` and of the instruction
+    line, as (left, top, right, bottom)."""
+    status_box, _ = ascii_text(status, STATUS_X, TEXT_ROWS[0].start)
+    return status_box, (STATUS_X, TEXT_ROWS[1].start, STATUS_X + INSTRUCTION_WIDTH,
+                        TEXT_ROWS[1].stop)
+
+
+def _in_box(box, x, y):
+    return box[0] <= x < box[2] and box[1] <= y < box[3]
+
+
+def drag_line_pixels(x1, y1, x2, y2, status, width, height):
+    """The closed-form line's pixels that a drag frame shows: on the client
+    area and not under a text cell."""
+    boxes = _text_boxes(status)
+    return {(x, y) for x, y in closed_form_line(x1, y1, x2, y2)
+            if 0 <= x < width and 0 <= y < height and not any(_in_box(b, x, y) for b in boxes)}
+
+
 def check_frame(pixels, width, height, x1, y1, x2, y2, status, instruction):
     """A whole drag frame: the status line `status` exactly (digits and all)
     on its white cells at (10, 10); the instruction line exactly as in
@@ -197,13 +224,8 @@ def check_frame(pixels, width, height, x1, y1, x2, y2, status, instruction):
     closed-form line everywhere else, in one generator colour, hidden where
     the text's cells cover it; white besides."""
     problems = []
-    status_box, status_ink = ascii_text(status, STATUS_X, TEXT_ROWS[0].start)
-    instruction_box = (STATUS_X, TEXT_ROWS[1].start, STATUS_X + INSTRUCTION_WIDTH,
-                       TEXT_ROWS[1].stop)
-
-    def inside(box, x, y):
-        return box[0] <= x < box[2] and box[1] <= y < box[3]
-
+    _, status_ink = ascii_text(status, STATUS_X, TEXT_ROWS[0].start)
+    status_box, instruction_box = _text_boxes(status)
     wrong_text = []
     for y in range(status_box[1], min(status_box[3], height)):
         for x in range(status_box[0], min(status_box[2], width)):
@@ -222,10 +244,9 @@ def check_frame(pixels, width, height, x1, y1, x2, y2, status, instruction):
                         f"picture's [{describe(wrong_text)}]")
 
     def covered(x, y):
-        return inside(status_box, x, y) or inside(instruction_box, x, y)
+        return _in_box(status_box, x, y) or _in_box(instruction_box, x, y)
 
-    expected = {(x, y) for x, y in closed_form_line(x1, y1, x2, y2)
-                if 0 <= x < width and 0 <= y < height and not covered(x, y)}
+    expected = drag_line_pixels(x1, y1, x2, y2, status, width, height)
     drawn = {(x, y): pixels[y][x] for y in range(height) for x in range(width)
              if not covered(x, y) and pixels[y][x] != WHITE}
     if set(drawn) != expected:

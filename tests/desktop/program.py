@@ -38,6 +38,10 @@ class Launcher:
     give environment(display) and cleanup(program)."""
 
     title = TITLE
+    # Whether the program is the only writer of its stderr.
+    own_stderr = True
+    # The Program subclass it starts, when not Program itself.
+    program_class = None
 
     def command(self, args):
         raise NotImplementedError
@@ -69,7 +73,8 @@ class Launcher:
                 stdin=subprocess.DEVNULL,
                 # Ctrl+C must reach it as it would from a shell's foreground.
                 preexec_fn=lambda: _child_setup(preexec))
-        program = Program(self, display, popen, workdir, stats_path, shots_dir or workdir)
+        program = (self.program_class or Program)(self, display, popen, workdir, stats_path,
+                                                  shots_dir or workdir)
         display.programs.append(program)
         if wait_window:
             program.find_window(timeout)
@@ -132,6 +137,15 @@ class Program:
             raise AssertionError(f"{what}: expected {told(code)} within {timeout} s; seen "
                                  f"{told(seen)} after {seconds:.1f} s"
                                  + (f", stderr {tail!r}" if tail else ""))
+        return seconds
+
+    def expect_clean_exit(self, what, timeout=5):
+        """expect_exit(0, what), and nothing on stderr where the program is
+        the only one that writes there."""
+        seconds = self.expect_exit(0, what, timeout)
+        if self.launcher.own_stderr:
+            assert self.stderr() == "", (
+                f"{what}: expected nothing on stderr; seen {self.stderr()[:300]!r}")
         return seconds
 
     def signal(self, sig):
@@ -245,6 +259,10 @@ class Program:
             raise StartError(f'no visible window "{self.title}" within {timeout} s, program '
                              f"{state} (stderr: {self.stderr()[:300]!r})")
         return self.window
+
+    def screen_size(self):
+        """(width, height) of the screen the pointer moves on."""
+        return self.display.size
 
     def screen_number(self):
         """The screen the window is on."""
@@ -427,6 +445,25 @@ class Program:
                                               tolerance),
             f"exactly the closed-form line ({x1},{y1})-({x2},{y2}) in one generator colour",
             timeout)
+
+    def expect_drag(self, anchor, cursor, what, idle, keep=None, timeout=PICTURE_TIMEOUT):
+        """A whole frame of a drag from client point anchor to cursor: the
+        status line with both ends, the instruction line as the idle picture
+        `idle` shows it, the closed-form line in one generator colour under
+        them. Returns the line's colour (None when none of it shows). With
+        keep, the window and its frame are then saved there as a PNG."""
+        status = pixels.status_line(anchor, cursor)
+        shot = self.expect_picture(
+            what, lambda p: pixels.check_frame(p.rows(), p.width, p.height, *anchor, *cursor,
+                                               status, idle.rows()),
+            f'"{status}" exactly, the closed-form line from {anchor} to {cursor} in one '
+            "generator colour, hidden under the text cells", timeout)
+        if keep:
+            left, right, top, bottom = self.frame_extents()
+            x, y, w, h = self.client_geometry()
+            self.display.screenshot(keep, (x - left, y - top, w + left + right, h + top + bottom))
+        shown = pixels.drag_line_pixels(*anchor, *cursor, status, shot.width, shot.height)
+        return shot.pixel(*min(shown)) if shown else None
 
     def press_at(self, x, y, tolerance=0):
         """A left-button press at client point (x, y), seen by the program

@@ -11,22 +11,9 @@ import time
 
 import pytest
 
-from . import pixels
 from .display import poll
 
 POINT = (121, 336)
-
-
-def status(anchor, cursor):
-    return "Drag:ON x1:%03d y1:%03d x2:%03d y2:%03d" % (*anchor, *cursor)
-
-
-def expect_frame(app, idle, anchor, cursor, what):
-    text = status(anchor, cursor)
-    return app.expect_picture(
-        what, lambda p: pixels.check_frame(p.rows(), p.width, p.height, *anchor, *cursor, text,
-                                           idle.rows()),
-        f'"{text}" and the line from {anchor} to {cursor}')
 
 
 def top_level(conn, window):
@@ -68,10 +55,11 @@ def test_a_press_after_a_move_reads_the_client_point(linux, make_display, start,
     after = app.settle_geometry()
     app.move(*POINT)
     app.press()
-    expect_frame(app, idle, POINT, POINT,
-                 f"{wm}, {how} from {before[:2]} to {after[:2]}: a press at client {POINT}")
+    app.expect_drag(POINT, POINT,
+                    f"{wm}, {how} from {before[:2]} to {after[:2]}: a press at client {POINT}",
+                    idle)
     app.move(300, 100)
-    expect_frame(app, idle, POINT, (300, 100), f"{wm}, {how}: the drag to (300,100)")
+    app.expect_drag(POINT, (300, 100), f"{wm}, {how}: the drag to (300,100)", idle)
     app.release()
     app.expect_idle(f"{wm}, {how}: the release ends the drag")
 
@@ -90,7 +78,7 @@ def test_the_pointer_on_another_screen_is_not_read_as_ours(linux, make_display, 
     idle = app.expect_idle()
     app.press_at(60, 80)
     app.move(200, 250)
-    expect_frame(app, idle, (60, 80), (200, 250), "the drag on our screen")
+    app.expect_drag((60, 80), (200, 250), "the drag on our screen", idle)
     # Far from the window's place on the other screen too: a mix of that
     # root's point and our origin would read as a point up and left.
     for x, y in ((5, 5), (1000, 900)):
@@ -99,11 +87,11 @@ def test_the_pointer_on_another_screen_is_not_read_as_ours(linux, make_display, 
             f"expected the pointer on screen 1 after the warp to ({x},{y}); it is on screen 0")
         ended = app.frame_ended_after(time.monotonic())
         assert ended, f"the pointer on screen 1 at ({x},{y}): the program stopped drawing"
-        expect_frame(app, idle, (60, 80), (200, 250),
-                     f"the pointer on screen 1 at ({x},{y}): the last position on ours")
+        app.expect_drag((60, 80), (200, 250),
+                        f"the pointer on screen 1 at ({x},{y}): the last position on ours", idle)
     for cursor in ((300, 120), (20, 350)):
         app.move(*cursor)
-        expect_frame(app, idle, (60, 80), cursor, f"back on our screen at {cursor}: followed")
+        app.expect_drag((60, 80), cursor, f"back on our screen at {cursor}: followed", idle)
     app.release()
     app.expect_idle("the release on our screen ends the drag")
     app.key("Escape")

@@ -1,8 +1,10 @@
 """Screens whose default visual is not TrueColor. A DirectColor default at
-depth 16 (Xvfb -cc 5), with no window manager and under icewm and fluxbox:
-the idle picture and a drag exact, as on the PseudoColor default, with the
-screen's default colour map installed too (as when another window has the
-focus). Depth 8
+depth 16 (Xvfb -cc 5), with no window manager and under icewm and fluxbox,
+and at depth 24: the idle picture and a drag exact, as on the PseudoColor
+default, with the screen's default colour map installed too (as when
+another window has the focus). A GrayScale default at depth 8 (-cc 1),
+drawn through a TrueColor visual in a colour map of the program's own,
+which it installs itself where no window manager does. Depth 8
 PseudoColor where another client has taken the colour map first, leaving 7
 free cells or none (but the server's own read-only cube and greys), or where
 every cell is a read-only colour of someone else's, and the DirectColor
@@ -48,10 +50,11 @@ def drag(app, what, tolerance, allowed=None):
 
 
 @pytest.mark.parametrize("what", ["idle", "drag"])
-@pytest.mark.parametrize("wm", [None, "icewm", "fluxbox"])
-def test_a_directcolor_default_draws_the_right_picture(linux, make_display, start, wm, what):
-    name = f"DirectColor default at depth 16, {wm or 'no window manager'}"
-    display = make_display(wm=wm, depth=16, xvfb_args=("-cc", "5"))
+@pytest.mark.parametrize("depth, wm", [(16, None), (16, "icewm"), (16, "fluxbox"), (24, None)])
+def test_a_directcolor_default_draws_the_right_picture(linux, make_display, start, depth, wm,
+                                                       what):
+    name = f"DirectColor default at depth {depth}, {wm or 'no window manager'}"
+    display = make_display(wm=wm, depth=depth, xvfb_args=("-cc", "5"))
     app = start(linux, display)
     app.expect_idle(f"{name}: the idle picture")
     # A manager installs the focused window's colour map; once another
@@ -62,6 +65,22 @@ def test_a_directcolor_default_draws_the_right_picture(linux, make_display, star
     app.expect_idle(f"{name}, the default colour map installed: the idle picture")
     if what == "drag":
         drag(app, name, CUBE_TOLERANCE)
+    app.key("Escape")
+    code, seconds = app.wait_exit(5)
+    assert code == 0, f"{name}: Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+
+
+# 3-3-2 TrueColor: half a step of the 2-bit blue.
+GREY_TOLERANCE = 43
+
+
+@pytest.mark.parametrize("wm", [None, "openbox"])
+def test_a_grayscale_default_shows_the_picture_in_colour(linux, make_display, start, wm):
+    name = f"GrayScale default at depth 8, {wm or 'no window manager'}"
+    display = make_display(wm=wm, depth=8, xvfb_args=("-cc", "1"))
+    app = start(linux, display)
+    app.expect_idle(f"{name}: the idle picture")
+    drag(app, name, GREY_TOLERANCE)
     app.key("Escape")
     code, seconds = app.wait_exit(5)
     assert code == 0, f"{name}: Escape: expected exit 0; seen {code} after {seconds:.1f} s"

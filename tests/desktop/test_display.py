@@ -1,7 +1,7 @@
 """The private X server keeps its state while its clients come and go. By
 default Xvfb starts over when its last client leaves and drops a client
 still in its connection setup at that moment: a probe leaving just as the
-program connects made the program exit with "no display"."""
+program connects would make the program exit with "no display"."""
 
 import time
 

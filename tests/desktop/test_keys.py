@@ -1,102 +1,90 @@
-"""Keys with Shift, Ctrl and Alt on a real window, the Linux build beside the
-Windows build under Wine, with openbox and with no window manager: a key
-pressed with Alt held (without Ctrl) is a system key that the program never
-sees as WM_KEYDOWN, so Alt+X, Alt+F9 and Alt+F12 do not end it; Alt+F4 does,
-through the close path; every other way of pressing a quit key does."""
+"""The keys and the close requests that end the program, and the keys that
+do not, on every platform (platforms.py): the Linux build on X11 and on
+Wayland, the Windows build under Wine, with openbox and with no window
+manager. Esc, X, F9 and F12 end it with 0 whatever else is held, except Alt
+without Ctrl: a key pressed with Alt held is a system key that the program
+never sees as WM_KEYDOWN, so Alt+X, Alt+F9 and Alt+F12 do not end it (Ctrl+Alt
+is AltGr to Windows, no system key); Alt+F4 does, through the close path, as
+a close request does."""
 
 import time
 
 import pytest
 
-from .display import Display, poll
+from . import platforms
+from .display import poll
 
-BUILDS = ["linux", pytest.param("wine", marks=pytest.mark.wine)]
-WMS = ["openbox", None]
+MODIFIERS = {"Shift": "Shift_L", "Ctrl": "Control_L", "Alt": "Alt_L"}
 
-# Combinations that must leave it running, sent one after another (not
-# Alt+Escape: openbox takes the focus away on it).
-KEPT = [
-    ("x", ("Alt_L",)),
-    ("F9", ("Alt_L",)),
-    ("F12", ("Alt_L",)),
-    ("x", ("Shift_L", "Alt_L")),
-    ("F9", ("Shift_L", "Alt_L")),
-    ("q", ()),
-    ("q", ("Control_L",)),
-    ("F4", ()),
-    ("F4", ("Control_L",)),
-    ("F10", ()),
-]
+# Keys that must leave it running, sent one after another (not Alt+Escape:
+# openbox takes the focus away on it).
+KEPT = ["Alt+x", "Alt+F9", "Alt+F12", "Shift+Alt+x", "Shift+Alt+F9", "q", "Return", "F1",
+        "Ctrl+q", "F4", "Ctrl+F4", "F10"]
 
-# Combinations that end it with 0, each on a fresh program: Ctrl+Alt is
-# AltGr to Windows, no system key. (Not Ctrl+Alt+F1..F12: X keyboards make
-# those the keys that switch virtual terminals.)
-ENDING = [
-    ("x", ("Shift_L",)),
-    ("x", ("Control_L",)),
-    ("x", ("Control_L", "Alt_L")),
-    ("F9", ("Control_L",)),
-    ("F12", ("Shift_L",)),
-    ("Escape", ("Control_L",)),
-]
+# Keys that end it, each on a fresh program; a space between keys pressed
+# one after the other (Caps Lock is locked, then unlocked for the next
+# program). Not Ctrl+Alt+F1..F12: X keyboards make those the keys that
+# switch virtual terminals.
+ENDING = ["Escape", "x", "Shift+x", "Caps_Lock x Caps_Lock", "F9", "F12", "Alt+F4", "Ctrl+x",
+          "Ctrl+Alt+x", "Ctrl+F9", "Shift+F12", "Ctrl+Escape"]
 
 
-def name_of(key, modifiers):
-    return "+".join(m.split("_")[0] for m in modifiers) + ("+" if modifiers else "") + key
-
-
-@pytest.fixture(scope="module", params=WMS, ids=lambda wm: wm or "no-wm")
-def key_display(request, tmp_path_factory):
-    """One display per window manager for the module: Wine's server binds to
-    the display it meets first, and each change costs a restart."""
-    with Display(wm=request.param, workdir=tmp_path_factory.mktemp("keys-display")) as display:
-        yield display
-
-
-@pytest.fixture(params=BUILDS)
-def launcher(request):
-    return request.getfixturevalue(request.param)
-
-
-@pytest.fixture
-def program(launcher, key_display, start):
-    started = start(launcher, key_display)
-    yield started
-    started.kill()
+def press(program, keys):
+    """Presses keys as the tables write them: "Ctrl+Alt+x", "Caps_Lock x"."""
+    for chord in keys.split():
+        *held, key = chord.split("+")
+        program.key(key, tuple(MODIFIERS[m] for m in held))
 
 
 def where(program):
-    return "openbox" if program.display.wm_kind == "openbox" else "no window manager"
+    return program.display.wm_kind or "no window manager"
 
 
-def test_system_keys_do_not_end_it_and_plain_x_right_after_does(program):
-    for key, modifiers in KEPT:
-        program.key(key, modifiers)
+def test_system_keys_and_other_keys_do_not_end_it_and_x_right_after_does(program):
+    program.expect_idle(f"before the keys ({where(program)})")
+    for keys in KEPT:
+        press(program, keys)
         sent = time.monotonic()
         assert program.still_running_after(sent), (
-            f"{name_of(key, modifiers)} ({where(program)}): expected it to keep running; "
-            f"it {program.state()}")
+            f"{keys} ({where(program)}): expected it to keep running; it {program.state()}")
+    program.expect_idle(f"after the keys that do not end it: still drawing ({where(program)})")
     program.key("x")
-    program.expect_exit(0, f"x after the system keys ({where(program)})")
+    program.expect_clean_exit(f"x after the keys that do not end it ({where(program)})")
 
 
-@pytest.mark.parametrize("key, modifiers", ENDING, ids=[name_of(*c) for c in ENDING])
-def test_quit_keys_with_other_modifiers_end_it(program, key, modifiers):
-    program.key(key, modifiers)
-    program.expect_exit(0, f"{name_of(key, modifiers)} ({where(program)})")
+@pytest.mark.parametrize("keys", ENDING)
+def test_quit_keys_end_it_with_0(program, keys):
+    # A whole frame first: the loop is running.
+    program.expect_idle(f"before {keys} ({where(program)})")
+    press(program, keys)
+    program.expect_clean_exit(f"{keys} ({where(program)})")
 
 
-def test_alt_f4_ends_it_with_0(program):
-    program.key("F4", ("Alt_L",))
-    program.expect_exit(0, f"Alt+F4 ({where(program)})")
+@pytest.mark.parametrize("platform", platforms.params("x11-openbox", "x11-no-wm",
+                                                      "wine-openbox", "wine-no-wm"),
+                         indirect=True)
+def test_the_close_box_ends_it_with_0(program):
+    """WM_DELETE_WINDOW, as a window manager sends it when its close box is
+    clicked; sway draws none."""
+    program.expect_idle(f"before the close box ({where(program)})")
+    program.close_box()
+    program.expect_clean_exit(f"the close box ({where(program)})")
+
+
+@pytest.mark.parametrize("platform", platforms.params("x11-openbox", "wayland", "wine-openbox"),
+                         indirect=True)
+def test_the_window_manager_closing_it_ends_it_with_0(program):
+    program.expect_idle(f"before the window manager closes it ({where(program)})")
+    program.close_via_wm()
+    program.expect_clean_exit(f"closed by the window manager ({where(program)})")
 
 
 def test_window_menu_takes_two_esc_presses(program):
-    """Alt+Space opens the window menu: with no window manager the program's
-    own (Windows' under Wine, the port's in the Linux build), whose popup and
-    then menu each take an Esc, so the third Esc ends it; with openbox its own
-    window menu, which takes one."""
-    takes = 2 if program.display.wm_kind != "openbox" else 1
+    """Alt+Space opens the window menu: where the window manager has none
+    for it, the program's own (Windows' under Wine, the port's in the Linux
+    build), whose popup and then menu each take an Esc, so the third Esc
+    ends it; with openbox, openbox's own window menu, which takes one."""
+    takes = 1 if program.display.wm_kind == "openbox" else 2
     program.key("space", ("Alt_L",))
     for n in range(1, takes + 2):
         time.sleep(0.3)

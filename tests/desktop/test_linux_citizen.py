@@ -29,12 +29,16 @@ def run(binary, *args, env=None, timeout=5):
 def test_help_prints_usage_and_exits_0(linux_binary):
     done = run(linux_binary, "--help")
     assert done.returncode == 0 and done.stderr == "", (done.returncode, done.stderr)
-    assert done.stdout.startswith("Usage: skivora [--help] [--version]\n"), done.stdout
-    for text in ("--version", "394 x 375", "SKIVORA_SCALE", "SKIVORA_HOST"):
+    assert done.stdout.startswith("Usage: skivora [--scale N] [-h|--help] [--version]\n"), (
+        done.stdout)
+    for text in ("--version", "--scale N", "394 x 375", "SKIVORA_SCALE", "SKIVORA_HOST"):
         assert text in done.stdout, f"--help: expected {text!r} in {done.stdout!r}"
     # GNU's convention: it ends with where to report bugs and the home page.
     last = done.stdout.splitlines()[-2:]
     assert last[0].startswith("Report bugs to: http") and "home page: <http" in last[1], last
+    # -h, as GTK and Qt programs answer it.
+    short = run(linux_binary, "-h")
+    assert (short.returncode, short.stdout, short.stderr) == (0, done.stdout, ""), short
 
 
 def test_version_is_the_projects_with_its_copyright_and_licences(linux_binary, repo):
@@ -93,7 +97,11 @@ def test_an_unknown_argument_is_echoed_safely(linux_binary):
 
 @pytest.mark.parametrize("args, named", [
     (("--bogus",), "unrecognized option '--bogus'"),
-    (("-h",), "unrecognized option '-h'"),
+    (("-v",), "unrecognized option '-v'"),
+    # A scale it cannot use is refused here, where the variable's is ignored.
+    (("--scale", "9"), "--scale=9 is not a whole number from 1 to 8"),
+    (("--scale=1.5",), "--scale=1.5 is not a whole number from 1 to 8"),
+    (("--scale",), "option '--scale' requires an argument"),
     (("file.txt",), "unexpected argument 'file.txt'"),
     # A good option does not let a bad one through.
     (("--help", "--bogus"), "unrecognized option '--bogus'"),
@@ -220,6 +228,20 @@ def test_scale_comes_from_the_user_then_the_desktop(linux, display, start, env, 
     _, _, w, h = program.client_geometry()
     assert (w, h) == (CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale), (
         f"{env} {resources!r}: expected the client area at scale {scale}; seen {w}x{h}")
+
+
+@pytest.mark.parametrize("args, env, scale", [
+    (("--scale", "2"), {}, 2),
+    # The option takes the variable's place, whatever the variable holds.
+    (("--scale=1",), {"SKIVORA_SCALE": "2"}, 1),
+    (("--scale", "2"), {"SKIVORA_SCALE": "bogus", "GDK_SCALE": "1"}, 2),
+])
+def test_the_scale_option_wins_over_the_variable(linux, display, start, args, env, scale):
+    program = start(linux, display, env=env, args=args)
+    _, _, w, h = program.client_geometry()
+    assert (w, h) == (CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale), (
+        f"{args} {env}: expected the client area at scale {scale}; seen {w}x{h}")
+    assert "SKIVORA_SCALE" not in program.stderr(), program.stderr()
 
 
 def test_a_scale_it_cannot_use_is_reported_and_ignored(linux, display, start):

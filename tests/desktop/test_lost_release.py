@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from . import pixels, xclient
+from . import xclient
 
 FIRST, SECOND, ON_TO = (60, 80), (150, 200), (300, 120)
 
@@ -28,24 +28,12 @@ LOSSES = {"released while minimised": lose_by_minimising,
           "released while another client holds the grab": lose_under_another_grab}
 
 
-def status(anchor, cursor):
-    return "Drag:ON x1:%03d y1:%03d x2:%03d y2:%03d" % (*anchor, *cursor)
-
-
-def expect_frame(app, idle, anchor, cursor, what):
-    text = status(anchor, cursor)
-    app.expect_picture(
-        what, lambda p: pixels.check_frame(p.rows(), p.width, p.height, *anchor, *cursor, text,
-                                           idle.rows()),
-        f'"{text}" and the line from the anchor {anchor} to {cursor}')
-
-
 @pytest.mark.parametrize("how", list(LOSSES))
 def test_a_press_after_a_lost_release_anchors_anew(app, tmp_path, how):
     idle = app.expect_idle()
     app.press_at(*FIRST)
     app.move(200, 250)
-    expect_frame(app, idle, FIRST, (200, 250), "the first drag")
+    app.expect_drag(FIRST, (200, 250), "the first drag", idle)
     LOSSES[how](app, tmp_path)
     # Back in the window and drawing before the press: what is checked is
     # the press after the lost release, not a press in the moment of the
@@ -54,9 +42,9 @@ def test_a_press_after_a_lost_release_anchors_anew(app, tmp_path, how):
     assert app.frame_ended_after(time.monotonic()), f"{how}: it stopped drawing; it {app.state()}"
     app.move(*SECOND)
     app.press()
-    expect_frame(app, idle, SECOND, SECOND, f"{how}, then a press at {SECOND}: a new anchor")
+    app.expect_drag(SECOND, SECOND, f"{how}, then a press at {SECOND}: a new anchor", idle)
     app.move(*ON_TO)
-    expect_frame(app, idle, SECOND, ON_TO, f"{how}: the new drag follows the pointer")
+    app.expect_drag(SECOND, ON_TO, f"{how}: the new drag follows the pointer", idle)
     app.release()
     app.expect_idle(f"{how}: the release in the window ends the new drag")
     app.key("Escape")

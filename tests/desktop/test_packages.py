@@ -1,48 +1,65 @@
-"""The release packages as a user meets them.
+"""The release packages as a packager and a user meet them.
 
-The .deb: what it holds and declares, lintian, AppStream; then installed with
-apt-get on this machine, started from /usr/bin on Xvfb with openbox, ended
-with Esc, and removed again (root, or sudo). The zip: unpacked, what it holds,
-the .exe's imports, resources and manifest, then started from the unpacked
-folder under Wine and ended with Esc. Both: built twice from this commit in
-two fresh folders, byte for byte the same.
+The Debian source package: the upstream tarball the GPL offer names, which
+alone is exactly the tracked files (debian/ included), and the debian/
+folder; lintian; the .deb the tarball alone builds again, byte for byte. The .deb: what it holds and declares, its debug
+symbols, lintian, AppStream; then installed with apt-get in a root of its own
+over this machine's (never into the machine's: root, or sudo), started from
+/usr/bin and from its desktop actions on Xvfb with openbox, ended with Esc,
+and removed again. The zip: unpacked, what it holds, the .exe's imports,
+resources and manifest, then started from the unpacked folder under Wine and
+ended with Esc. All of them: built twice from this commit in two fresh
+folders, byte for byte the same.
 
-Without --deb / --zip, scripts/package.sh builds them first.
+Without --deb / --zip, scripts/package.sh builds them first; the source
+package and the debug symbols are the ones beside the .deb.
 """
 
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
+import tarfile
 import xml.etree.ElementTree as ET
 import zipfile
+from email.utils import parsedate_to_datetime
 from pathlib import Path
 
 import pefile
 import pytest
 
-from .linux import LinuxLauncher
+from .private_root import PrivateRoot
+from .program import CLIENT_SIZE, Launcher
 from .wine import WineLauncher
 
 pytestmark = pytest.mark.package
 
-DEB_PATHS = (
-    "/usr/bin/skivora",
-    "/usr/share/applications/org.example.skivora.desktop",
-    "/usr/share/metainfo/org.example.skivora.metainfo.xml",
-    "/usr/share/icons/hicolor/48x48/apps/skivora.png",
-    "/usr/share/icons/hicolor/256x256/apps/skivora.png",
-    "/usr/share/icons/hicolor/scalable/apps/skivora.svg",
-    "/usr/share/man/man1/skivora.1.gz",
-    "/usr/share/doc/skivora/copyright",
-    "/usr/share/doc/skivora/changelog.gz",
-    "/usr/share/doc/skivora/README",
-    "/usr/share/doc/skivora/THIRD_PARTY_NOTICES.md",
-)
-# The developers' README (its links lead nowhere in the package) and a
-# licence copy beside the copyright file, which holds it already.
-DEB_NOT = ("/usr/share/doc/skivora/README.md", "/usr/share/doc/skivora/LICENSE")
+# Every file the .deb holds, with its mode; every folder of it is 755.
+DEB_FILES = {
+    "/usr/bin/skivora": "-rwxr-xr-x",
+    "/usr/share/applications/org.example.skivora.desktop": "-rw-r--r--",
+    "/usr/share/metainfo/org.example.skivora.metainfo.xml": "-rw-r--r--",
+    "/usr/share/icons/hicolor/48x48/apps/skivora.png": "-rw-r--r--",
+    "/usr/share/icons/hicolor/256x256/apps/skivora.png": "-rw-r--r--",
+    "/usr/share/icons/hicolor/scalable/apps/skivora.svg": "-rw-r--r--",
+    "/usr/share/man/man1/skivora.1.gz": "-rw-r--r--",
+    "/usr/share/doc/skivora/copyright": "-rw-r--r--",
+    # debian/changelog, made from NEWS; and NEWS itself, the upstream one
+    "/usr/share/doc/skivora/changelog.Debian.gz": "-rw-r--r--",
+    "/usr/share/doc/skivora/changelog.gz": "-rw-r--r--",
+    # the user's README, not the developers' (its links lead nowhere here),
+    # and the notices the copyright file points to, by that name
+    "/usr/share/doc/skivora/README": "-rw-r--r--",
+    "/usr/share/doc/skivora/THIRD_PARTY_NOTICES.md": "-rw-r--r--",
+    "/usr/share/lintian/overrides/skivora": "-rw-r--r--",
+}
+# What the program links, as dpkg-shlibdeps finds it: XCB, xkbcommon,
+# Wayland, the C and C++ runtimes, and nothing else.
+DEPENDS = {"libc6", "libgcc-s1", "libstdc++6", "libwayland-client0", "libwayland-cursor0",
+           "libxau6", "libxcb-shm0", "libxcb-xkb1", "libxcb-xrm0", "libxcb1",
+           "libxkbcommon-x11-0", "libxkbcommon0"}
 METAINFO = "usr/share/metainfo/org.example.skivora.metainfo.xml"
 # A configure_file variable left unreplaced.
 PLACEHOLDER = re.compile(r"@[A-Z_]+@")
@@ -60,14 +77,6 @@ SUPPORTED_OS = {
 def sh(*command, check=True, **kwargs):
     return subprocess.run([str(c) for c in command], capture_output=True, text=True,
                           check=check, **kwargs)
-
-
-def as_root(*command):
-    """The command as root: directly, or through sudo."""
-    prefix = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    return subprocess.run(prefix + [str(c) for c in command], capture_output=True, text=True,
-                          env=env, timeout=600)
 
 
 def build_packages(repo, kinds=("deb", "zip")):
@@ -100,6 +109,22 @@ def deb(pytestconfig, packages_built):
 
 
 @pytest.fixture(scope="module")
+def source_package(deb):
+    """The source package and the debug symbols beside the .deb, by the names
+    dpkg-buildpackage gives them."""
+    version = field(deb, "Version")
+    upstream = version.rsplit("-", 1)[0]
+    arch = field(deb, "Architecture")
+    found = {"dsc": deb.parent / f"skivora_{version}.dsc",
+             "orig": deb.parent / f"skivora_{upstream}.orig.tar.gz",
+             "debian": deb.parent / f"skivora_{version}.debian.tar.xz",
+             "dbgsym": deb.parent / f"skivora-dbgsym_{version}_{arch}.deb"}
+    missing = [str(path) for path in found.values() if not path.is_file()]
+    assert not missing, f"not beside the .deb: {missing}"
+    return found
+
+
+@pytest.fixture(scope="module")
 def zip_path(pytestconfig, packages_built):
     given = pytestconfig.getoption("zip")
     return Path(given).resolve() if given else one(packages_built, "skivora-*-win64.zip")
@@ -116,6 +141,22 @@ def field(deb, name):
     return sh("dpkg-deb", "-f", deb, name).stdout.strip()
 
 
+def upstream(deb):
+    """The package's version without its Debian revision: the program's."""
+    return field(deb, "Version").rsplit("-", 1)[0]
+
+
+def project_version(repo):
+    return re.search(r"^project\(skivora VERSION (\S+)",
+                     (repo / "CMakeLists.txt").read_text(), re.M).group(1)
+
+
+def project_setting(repo, name):
+    """A value packaging/project.cmake sets, where names and addresses live."""
+    text = (repo / "packaging/project.cmake").read_text()
+    return re.search(rf'^set\({name} "([^"]*)"\)', text, re.M).group(1)
+
+
 def deb_contents(deb):
     listing = sh("dpkg-deb", "-c", deb).stdout.splitlines()
     return [line.split()[5].removeprefix(".") for line in listing]
@@ -125,21 +166,49 @@ def deb_contents(deb):
 
 
 def test_deb_holds_the_program_its_entries_icons_and_documents(deb):
-    contents = set(deb_contents(deb))
-    missing = [p for p in DEB_PATHS if p not in contents]
-    extra = [p for p in DEB_NOT if p in contents]
-    assert not missing and not extra, f"the package lacks {missing}, and holds {extra}"
+    listing = [line.split() for line in sh("dpkg-deb", "-c", deb).stdout.splitlines()]
+    files = {entry[5].removeprefix("."): entry[0] for entry in listing
+             if not entry[0].startswith("d")}
+    folders = {entry[5]: entry[0] for entry in listing if entry[0].startswith("d")}
+    assert files == DEB_FILES, (f"lacks {sorted(set(DEB_FILES) - set(files))}, holds besides "
+                                f"{sorted(set(files) - set(DEB_FILES))}, modes {files}")
+    assert set(folders.values()) == {"drwxr-xr-x"}, folders
+    owners = {entry[1] for entry in listing}
+    assert owners == {"root/root"}, owners
 
 
-def test_deb_control_fields(deb):
+def test_deb_control_fields(deb, repo):
     # dpkg-shlibdeps found what the executable links, not a hand-written list.
-    depends = field(deb, "Depends")
-    assert "libxcb1" in depends and "libc6" in depends, depends
-    assert "sdl" not in depends.lower(), depends
+    depends = {item.split()[0] for item in field(deb, "Depends").split(", ")}
+    assert depends == DEPENDS, f"depends on {sorted(depends - DEPENDS)} besides, lacks " \
+                               f"{sorted(DEPENDS - depends)}"
     empty = [f for f in ("Maintainer", "Section", "Priority", "Description") if not field(deb, f)]
     assert not empty, f"empty control fields: {empty}"
-    # What a user measures, not only what the program asks for.
-    assert "394 x 375 client area" in field(deb, "Description")
+    # The project's release, in Debian's first revision of it.
+    assert field(deb, "Version") == f"{project_version(repo)}-1", field(deb, "Version")
+    assert field(deb, "Homepage") == project_setting(repo, "SKIVORA_HOMEPAGE")
+    # What a user measures, not only what the program asks for, and both
+    # window systems it runs on.
+    description = field(deb, "Description")
+    assert "394 x 375 client area" in description and "Wayland" in description and \
+        "X11" in description, description
+    # The glyphs are the unifont package's, compiled in: its source is named.
+    unifont = sh("dpkg-query", "-W", "-f=${source:Package} (= ${source:Version})",
+                 "unifont").stdout
+    assert field(deb, "Built-Using") == unifont, field(deb, "Built-Using")
+
+
+def test_deb_debug_symbols_are_the_programs(deb, deb_root, source_package, tmp_path):
+    # dh_strip's dbgsym package: the debug info, found by the build id.
+    notes = sh("readelf", "-n", deb_root / "usr/bin/skivora").stdout
+    build_id = re.search(r"Build ID: ([0-9a-f]+)", notes).group(1)
+    sh("dpkg-deb", "-x", source_package["dbgsym"], tmp_path)
+    debug = tmp_path / f"usr/lib/debug/.build-id/{build_id[:2]}/{build_id[2:]}.debug"
+    assert debug.is_file(), f"no {debug.name} for build id {build_id}"
+    sections = sh("readelf", "-SW", debug).stdout
+    assert ".debug_info" in sections, f"{debug} holds no .debug_info"
+    depends = field(source_package["dbgsym"], "Depends")
+    assert depends == f"skivora (= {field(deb, 'Version')})", depends
 
 
 def test_deb_program_is_stripped_as_debian_strips(deb_root):
@@ -166,18 +235,21 @@ def news_releases(repo):
 
 def test_deb_changelog_is_made_from_news(deb, deb_root, repo):
     version = field(deb, "Version")
-    changelog = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.gz").stdout
+    changelog = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.Debian.gz").stdout
     top = changelog.splitlines()[0]
     assert top.startswith(f"skivora ({version}) "), top
     releases = news_releases(repo)
-    assert next(iter(releases)) == version, f"NEWS starts with {next(iter(releases))}"
+    assert next(iter(releases)) == upstream(deb), f"NEWS starts with {next(iter(releases))}"
     # Every release and item of NEWS, in its order, however it is wrapped.
     headings = re.findall(r"^skivora \((\S+)\) ", changelog, re.M)
-    assert headings == list(releases), (headings, list(releases))
+    assert headings == [f"{v}-1" for v in releases], (headings, list(releases))
     flat = " ".join(changelog.split())
     missing = [item for _, items in releases.values() for item in items
                if " ".join(item.split()) not in flat]
     assert not missing, f"NEWS items not in the changelog: {missing}"
+    # NEWS itself is the upstream changelog.
+    news = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.gz").stdout
+    assert news == (repo / "NEWS").read_text(), "changelog.gz is not NEWS"
 
 
 def test_deb_desktop_entry(deb_root):
@@ -200,6 +272,25 @@ def test_deb_desktop_entry(deb_root):
     # A task bar finds the entry of a window by its class (X11) or app id
     # (Wayland): the AppStream id, which names the entry too.
     assert "StartupWMClass=org.example.skivora" in lines, "the desktop entry's StartupWMClass"
+    # The classroom sizes, as actions a launcher offers beside the program.
+    actions = desktop_actions(desktop)
+    assert {name: exec_line for name, (exec_line, _) in actions.items()} == {
+        "scale2": "skivora --scale 2", "scale3": "skivora --scale 3"}, actions
+    assert all(f"{n}×" in title for n, (_, title) in zip((2, 3), actions.values())), actions
+
+
+def desktop_actions(desktop):
+    """{action: (Exec, Name)} of the desktop entry's Actions, in their order."""
+    groups, group = {}, None
+    for line in desktop.read_text().splitlines():
+        if line.startswith("["):
+            group = groups.setdefault(line.strip("[]"), {})
+        elif "=" in line and group is not None:
+            key, value = line.split("=", 1)
+            group[key] = value
+    names = groups["Desktop Entry"].get("Actions", "").rstrip(";").split(";")
+    return {name: (groups[f"Desktop Action {name}"]["Exec"],
+                   groups[f"Desktop Action {name}"]["Name"]) for name in names if name}
 
 
 def test_deb_appstream_metainfo_validates_and_names_this_release(deb, deb_root, repo):
@@ -217,7 +308,7 @@ def test_deb_appstream_metainfo_validates_and_names_this_release(deb, deb_root, 
                 "metadata_license", "project_license"):
         assert component.find(tag) is not None, f"the metainfo lacks <{tag}>"
     newest = component.find("releases/release").get("version")
-    assert newest == field(deb, "Version"), f"newest release {newest}"
+    assert newest == upstream(deb), f"newest release {newest}"
     # The releases are NEWS's, items and all.
     releases = {r.get("version"): (r.get("date"), [" ".join("".join(li.itertext()).split())
                                                     for li in r.iter("li")])
@@ -234,14 +325,14 @@ def test_deb_manual_page(deb, deb_root):
     for section in ("OPTIONS", "KEYS", "ENVIRONMENT", "EXIT STATUS", "BUGS", "EXAMPLES",
                     "AUTHORS", "SEE ALSO"):
         assert re.search(rf"^{section}$", text, re.M), f"the manual page lacks {section}"
-    for words in ("--help", "--version", "SKIVORA_HOST", "SKIVORA_SCALE", "GDK_SCALE",
-                  "Xft.dpi", "SKIVORA_STATS_FILE"):
+    for words in ("-h, --help", "--version", "--scale N", "SKIVORA_HOST", "SKIVORA_SCALE",
+                  "GDK_SCALE", "Xft.dpi", "SKIVORA_STATS_FILE"):
         assert words in text, f"the manual page does not mention {words!r}"
     # The shipped program writes the stats file when asked: the page says so.
     assert "reads no files and writes none." not in " ".join(text.split())
     # Justified text: the spaces between words vary.
     assert re.search(r"client\s+area\s+of\s+394\s+×\s+375", text), "the 394 x 375 client area"
-    assert f"Skivora {field(deb, 'Version')}" in text
+    assert f"Skivora {upstream(deb)}" in text
 
 
 def test_deb_readme_is_the_users(deb_root):
@@ -274,12 +365,13 @@ def test_deb_glyph_licence_is_the_font_packages(deb_root):
     ours = (deb_root / "usr/share/doc/skivora/copyright").read_text().splitlines()
     assert "License: GPL-2+" in files_star and "License: GPL-2+" in ours, (
         "the unifont package's licence changed: update THIRD_PARTY_NOTICES.md and "
-        "packaging/copyright")
+        "debian/copyright")
 
 
-def test_deb_licences_and_source(deb_root):
+def test_deb_licences_and_source(deb_root, source_package):
     # Debian's way: the copyright file holds the Expat text and refers to the
-    # system's GPL-2, which every Debian has; it says where the source is.
+    # system's GPL-2, which every Debian has; it says where the source is,
+    # and which: the tarball made beside this package, by its name.
     copyright_file = (deb_root / "usr/share/doc/skivora/copyright").read_text()
     assert f"Source: {SOURCE}" in copyright_file.splitlines(), "no Source: field"
     assert "Permission is hereby granted, free of charge" in copyright_file, "no Expat text"
@@ -288,60 +380,236 @@ def test_deb_licences_and_source(deb_root):
     assert not PLACEHOLDER.search(copyright_file), PLACEHOLDER.search(copyright_file)
     readme = (deb_root / "usr/share/doc/skivora/README").read_text()
     assert SOURCE in readme, "the README does not say where the source is"
+    for name in ("orig", "dsc", "debian"):
+        assert source_package[name].name in " ".join(copyright_file.split()), (
+            f"the copyright file does not name {source_package[name].name}")
+    assert source_package["orig"].name in " ".join(readme.split()), (
+        f"the README does not name {source_package['orig'].name}")
 
 
-def test_deb_lintian_is_quiet(deb):
-    # As a distribution's packager runs it: every tag down to the pedantic ones.
-    done = sh("lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic", deb,
-              check=False)
+def test_lintian_is_quiet(deb, source_package):
+    # As a distribution's packager runs it, on the source package and what it
+    # builds: every tag down to the pedantic ones.
+    done = sh("lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic",
+              source_package["dsc"], deb, source_package["dbgsym"], check=False)
     tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIP]: ", line)]
     assert done.returncode == 0 and not tags, f"lintian: {tags or done.stderr[-500:]}"
 
 
-# --- the .deb installed on this machine, then removed ------------------------
+# --- the source package -------------------------------------------------------
+
+
+def tracked_files(repo):
+    """{path: bytes} of what git tracks, as it is in the work tree (what
+    scripts/package.sh packs)."""
+    names = sh("git", "-C", repo, "ls-files", "-z").stdout.split("\0")
+    return {name: (repo / name).read_bytes() for name in names if name}
+
+
+def test_source_package_is_the_tracked_files(source_package, repo, tmp_path):
+    # dpkg-source -x checks the .dsc's checksums, unpacks the upstream
+    # tarball and puts debian/ from the Debian one in place.
+    sh("dpkg-source", "--no-copy", "-x", source_package["dsc"], tmp_path / "src")
+    unpacked = {str(p.relative_to(tmp_path / "src")): p.read_bytes()
+                for p in (tmp_path / "src").rglob("*") if p.is_file()}
+    # quilt's record of the patches applied: there are none.
+    quilt = {name for name in unpacked if name.startswith(".pc/")}
+    assert (tmp_path / "src/.pc/applied-patches").read_text() == ""
+    unpacked = {name: data for name, data in unpacked.items() if name not in quilt}
+    tracked = tracked_files(repo)
+    differ = sorted(n for n in tracked.keys() & unpacked.keys() if tracked[n] != unpacked[n])
+    assert unpacked.keys() == tracked.keys() and not differ, (
+        f"the source package lacks {sorted(tracked.keys() - unpacked.keys())}, holds "
+        f"{sorted(unpacked.keys() - tracked.keys())} besides, differs in {differ}")
+    # The upstream tarball alone is all of it too, debian/ included: the
+    # whole source of every package, the web page's as well.
+    with tarfile.open(source_package["orig"]) as orig:
+        in_orig = {m.name.split("/", 1)[1] for m in orig.getmembers() if m.isfile()}
+    with tarfile.open(source_package["debian"]) as debian:
+        outside = [n for n in debian.getnames() if n.split("/")[0] != "debian"]
+    assert in_orig == tracked.keys() and not outside, (
+        sorted(in_orig ^ tracked.keys()), outside)
+
+
+def test_source_tarball_is_stamped_with_the_release(source_package, deb, deb_root):
+    # One time for every entry, the newest changelog entry's, which is what
+    # dpkg-buildpackage stamps the rest with: the same bytes every time.
+    changelog = sh("zcat", deb_root / "usr/share/doc/skivora/changelog.Debian.gz").stdout
+    date = re.search(r"^ -- .*>  (.+)$", changelog, re.M).group(1)
+    release = int(parsedate_to_datetime(date).timestamp())
+    with tarfile.open(source_package["orig"]) as orig:
+        members = orig.getmembers()
+    top = f"skivora-{upstream(deb)}"
+    names = [m.name for m in members]
+    assert names[0] == top and all(n.startswith(top + "/") for n in names[1:]), names[:3]
+    assert names == sorted(names, key=lambda n: n.split("/")), "entries not in order"
+    assert {m.mtime for m in members} == {release}, {m.mtime for m in members}
+    assert {(m.uid, m.gid) for m in members} == {(0, 0)}
+    assert {m.mode for m in members if m.isfile()} <= {0o644, 0o755}
+    header = source_package["orig"].read_bytes()[:10]
+    # gzip keeps no name and no time of its own (no FNAME flag, MTIME 0).
+    assert header[3] & 0x08 == 0 and header[4:8] == b"\0\0\0\0", header.hex()
+
+
+def test_source_tarball_builds_the_same_deb_again(source_package, deb, tmp_path):
+    # As whoever has only the tarball the notices name: unpacked elsewhere,
+    # built with debhelper as its debian/rules says.
+    shutil.copy(source_package["orig"], tmp_path)
+    with tarfile.open(source_package["orig"]) as orig:
+        orig.extractall(tmp_path)
+    jobs = os.environ.get("JOBS", "8")
+    done = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b", f"-j{jobs}"],
+                          cwd=tmp_path / f"skivora-{upstream(deb)}", capture_output=True,
+                          text=True)
+    assert done.returncode == 0, f"dpkg-buildpackage: {done.stdout[-1500:]}{done.stderr[-1500:]}"
+    for built in (deb, source_package["dbgsym"]):
+        again = tmp_path / built.name
+        assert again.read_bytes() == built.read_bytes(), f"{built.name} differs when built again"
+
+
+def test_debian_folder_names_the_projects_addresses(repo):
+    # packaging/project.cmake holds them; debian/ must repeat them (a source
+    # package is read as it is), and repeat them right.
+    control = (repo / "debian/control").read_text()
+    copyright_file = (repo / "debian/copyright").read_text()
+    setting = {name: project_setting(repo, name) for name in (
+        "SKIVORA_HOMEPAGE", "SKIVORA_VCS_BROWSER", "SKIVORA_SOURCE", "SKIVORA_AUTHORS",
+        "SKIVORA_EMAIL", "SKIVORA_NAME")}
+    contact = f"{setting['SKIVORA_AUTHORS']} <{setting['SKIVORA_EMAIL']}>"
+    expected = [
+        (control, f"Homepage: {setting['SKIVORA_HOMEPAGE']}"),
+        (control, f"Vcs-Browser: {setting['SKIVORA_VCS_BROWSER']}"),
+        (control, f"Maintainer: {contact}"),
+        (copyright_file, f"Upstream-Name: {setting['SKIVORA_NAME']}"),
+        (copyright_file, f"Upstream-Contact: {contact}"),
+        (copyright_file, f"Source: {setting['SKIVORA_SOURCE']}"),
+    ]
+    missing = [line for text, line in expected if line not in text.splitlines()]
+    assert not missing, f"debian/ lacks {missing}"
+    watch = (repo / "debian/watch").read_text().splitlines()[-1]
+    assert watch.startswith(setting["SKIVORA_SOURCE"] + " "), watch
+    changelog = (repo / "debian/changelog").read_text()
+    assert changelog.startswith(f"skivora ({project_version(repo)}-1) "), changelog[:40]
+    assert f" -- {contact}  " in changelog, "debian/changelog's maintainer"
+
+
+# --- the .deb installed in a root of its own, then removed ----------------------
+# Never on this machine itself: a Skivora installed here stays as it is.
+
+
+class InRoot(Launcher):
+    """A program started in a private root, on the machine's displays."""
+
+    def __init__(self, root, *command):
+        self.root, self.base = root, command
+
+    def command(self, args):
+        return self.root.command([*self.base, *args])
+
+
+def status_in(root):
+    return root.run("dpkg-query", "-W", "-f=${Version} ${Status}", "skivora").stdout
+
+
+def install(root, deb):
+    """What the tests below do: apt-get install from a state without the
+    package, so that what runs is this package's program."""
+    if status_in(root).endswith("ok installed"):
+        root.run("apt-get", "remove", "-y", "skivora")
+    return root.run("apt-get", "install", "-y", deb)
+
+
+def remove(root):
+    return root.run("apt-get", "remove", "-y", "skivora")
+
+
+def left_in(root, paths):
+    found = root.run("sh", "-c", 'for p; do [ ! -e "$p" ] || echo "$p"; done', "sh", *paths)
+    return found.stdout.split()
 
 
 @pytest.fixture(scope="module")
-def installed(deb):
-    """The package installed from a clean state, so that what runs is this
-    package's program; removed afterwards whatever the tests found."""
-    if sh("dpkg-query", "-W", "-f=${Status}", "skivora", check=False).stdout.endswith(
-            "ok installed"):
-        as_root("apt-get", "remove", "-y", "-o", "DPkg::Lock::Timeout=300", "skivora")
-    done = as_root("apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=300", deb)
-    result = {"install": done, "contents": deb_contents(deb)}
-    yield result
-    if "remove" not in result:
-        as_root("apt-get", "remove", "-y", "-o", "DPkg::Lock::Timeout=300", "skivora")
+def installed(deb, tmp_path_factory):
+    """The package installed in a root of its own over this machine's, and
+    gone with it afterwards, whatever the tests found."""
+    with PrivateRoot(tmp_path_factory.mktemp("root")) as root:
+        yield {"root": root, "install": install(root, deb), "contents": deb_contents(deb)}
 
 
 def test_installed_with_apt_get(installed):
     done = installed["install"]
     assert done.returncode == 0, f"apt-get install: {done.stdout[-800:]}{done.stderr[-800:]}"
-    owner = sh("dpkg", "-S", "/usr/bin/skivora", check=False).stdout
+    owner = installed["root"].run("dpkg", "-S", "/usr/bin/skivora").stdout
     assert owner.startswith("skivora:"), f"/usr/bin/skivora belongs to {owner!r}"
 
 
 def test_installed_program_runs_and_ends_with_escape(installed, display, start, deb):
-    version = sh("/usr/bin/skivora", "--version").stdout.splitlines()
-    assert version[0] == f"skivora {field(deb, 'Version')}", version
+    root = installed["root"]
+    version = root.run("/usr/bin/skivora", "--version").stdout.splitlines()
+    assert version[0] == f"skivora {upstream(deb)}", version
     assert any("GNU GPL version 2 or later" in line for line in version), version
-    help_text = sh("/usr/bin/skivora", "--help").stdout
+    help_text = root.run("/usr/bin/skivora", "--help").stdout
     assert "Report bugs to: https://example.org/skivora/issues/" in help_text, help_text
-    program = start(LinuxLauncher("/usr/bin/skivora"), display, timeout=15)
+    program = start(InRoot(root, "/usr/bin/skivora"), display, timeout=15)
     program.expect_idle("the installed program's window")
     program.key("Escape")
     program.expect_exit(0, "the installed program on Esc", timeout=10)
 
 
+@pytest.mark.parametrize("action, scale", [("scale2", 2), ("scale3", 3)])
+def test_installed_desktop_actions_start_it_at_their_scale(installed, make_display, start,
+                                                           deb_root, action, scale):
+    # As a launcher runs an action: its Exec line, the command found on PATH.
+    exec_line, _ = desktop_actions(
+        deb_root / "usr/share/applications/org.example.skivora.desktop")[action]
+    display = make_display(wm="openbox", size=(1600, 1200))
+    program = start(InRoot(installed["root"], *shlex.split(exec_line)), display, timeout=15)
+    _, _, w, h = program.client_geometry()
+    assert (w, h) == (CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale), (
+        f"{exec_line}: the client area is {w}x{h}")
+    program.key("Escape")
+    program.expect_exit(0, f"{exec_line} on Esc", timeout=10)
+
+
 def test_removed_with_apt_get_leaving_nothing(installed):
-    done = as_root("apt-get", "remove", "-y", "-o", "DPkg::Lock::Timeout=300", "skivora")
-    installed["remove"] = done
+    root = installed["root"]
+    done = remove(root)
     assert done.returncode == 0, f"apt-get remove: {done.stdout[-800:]}{done.stderr[-800:]}"
-    left = [p for p in installed["contents"] if Path(p).is_file()]
-    assert not left and not Path("/usr/bin/skivora").exists(), f"left after removal: {left}"
-    status = sh("dpkg-query", "-W", "-f=${Status}", "skivora", check=False).stdout
+    files = [p for p in installed["contents"] if not p.endswith("/")]
+    left = left_in(root, files)
+    assert not left, f"left after removal: {left}"
+    status = status_in(root)
     assert not status.endswith("ok installed"), f"dpkg still lists it: {status}"
+
+
+def test_a_skivora_installed_on_the_machine_stays_after_the_package_tests(deb, tmp_path):
+    # The machine, played by a root of its own, has another Skivora
+    # installed; the package tests' root, made over it as the fixture above
+    # is made over this machine, installs and removes this one.
+    stub = tmp_path / "stub"
+    (stub / "DEBIAN").mkdir(parents=True)
+    (stub / "usr/bin").mkdir(parents=True)
+    (stub / "DEBIAN/control").write_text(
+        "Package: skivora\nVersion: 0.0.1-1\nArchitecture: all\n"
+        "Maintainer: A user <user@example.org>\nDescription: a Skivora already installed\n")
+    program = "#!/bin/sh\necho the Skivora already installed\n"
+    (stub / "usr/bin/skivora").write_text(program)
+    (stub / "usr/bin/skivora").chmod(0o755)
+    sh("dpkg-deb", "--root-owner-group", "-b", stub, tmp_path / "stub.deb")
+    with PrivateRoot(tmp_path / "machine") as machine:
+        done = machine.run("dpkg", "-i", tmp_path / "stub.deb")
+        assert done.returncode == 0, done.stderr
+        before = status_in(machine)
+        with PrivateRoot(tmp_path / "tests", over=machine) as tests:
+            assert status_in(tests) == before, "the tests' root does not see the machine's"
+            assert install(tests, deb).returncode == 0
+            assert status_in(tests) == f"{field(deb, 'Version')} install ok installed"
+            assert remove(tests).returncode == 0
+        assert status_in(machine) == before == "0.0.1-1 install ok installed", before
+        assert machine.run("cat", "/usr/bin/skivora").stdout == program
+        others = left_in(machine, [p for p in deb_contents(deb)
+                                   if p.startswith("/usr/share/") and not p.endswith("/")])
+        assert not others, f"the package's files on the machine: {others}"
 
 
 # --- the zip: what it holds ---------------------------------------------------
@@ -519,7 +787,11 @@ def test_one_commit_built_in_two_folders_gives_the_same_packages(repo, tmp_path)
         sh("git", "-C", clone, "checkout", "-q", commit)
         folder = build_packages(clone)
         built.append({p.name: p.read_bytes() for p in folder.iterdir()})
-    assert sorted(built[0]) == sorted(built[1]) and len(built[0]) == 2, [sorted(b) for b in built]
+    v, arch = project_version(repo), sh("dpkg", "--print-architecture").stdout.strip()
+    expected = {f"skivora_{v}.orig.tar.gz", f"skivora_{v}-1.dsc", f"skivora_{v}-1.debian.tar.xz",
+                f"skivora_{v}-1_{arch}.deb", f"skivora-dbgsym_{v}-1_{arch}.deb",
+                f"skivora-{v}-win64.zip"}
+    assert set(built[0]) == set(built[1]) == expected, [sorted(b) for b in built]
     differ = [name for name in built[0] if built[0][name] != built[1][name]]
     assert not differ, f"{differ} differ between the two builds of {commit[:12]}"
 
@@ -527,7 +799,22 @@ def test_one_commit_built_in_two_folders_gives_the_same_packages(repo, tmp_path)
 # --- setting up without root --------------------------------------------------
 
 
-def test_deps_without_root_or_sudo_says_what_to_install(repo, tmp_path):
+def build_depends(repo):
+    """{package: for the build's own tests only} of debian/control's Build-Depends."""
+    lines = [line for line in (repo / "debian/control").read_text().splitlines()
+             if not line.startswith("#")]
+    start = next(i for i, line in enumerate(lines) if line.startswith("Build-Depends:"))
+    text = lines[start].split(":", 1)[1]
+    for line in lines[start + 1:]:
+        if not line[:1].isspace():
+            break
+        text += line
+    return {re.split(r"[\s(\[<:]", item.strip())[0]: "<!nocheck>" in item
+            for item in text.split(",") if item.strip()}
+
+
+@pytest.mark.parametrize("kind", ["run", "package"])
+def test_deps_without_root_or_sudo_says_what_to_install(repo, tmp_path, kind):
     # A user who is not root, on a system with no sudo, and nothing installed.
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
@@ -537,9 +824,19 @@ def test_deps_without_root_or_sudo_says_what_to_install(repo, tmp_path):
     (bin_dir / "dpkg-query").write_text("#!/bin/bash\nexit 1\n")
     for fake in ("id", "dpkg-query"):
         (bin_dir / fake).chmod(0o755)
-    done = subprocess.run([str(bin_dir / "bash"), str(repo / "scripts/deps.sh"), "run"],
+    done = subprocess.run([str(bin_dir / "bash"), str(repo / "scripts/deps.sh"), kind],
                           capture_output=True, text=True, env={"PATH": str(bin_dir)})
     assert done.returncode != 0, "expected a failure without root or sudo"
     assert "sudo: command not found" not in done.stderr, done.stderr
     assert "libxcb1-dev" in done.stderr and "apt-get install" in done.stderr, done.stderr
     assert "as root" in done.stderr, done.stderr
+    # What the build needs is debian/control's list: all of it for the
+    # packages (debhelper, and the unit tests the package build runs), less
+    # those to build and run the program; build-essential, as Debian assumes.
+    listed = set(re.search(r"missing: (.*)", done.stderr).group(1).split())
+    wanted = {"debhelper" if name == "debhelper-compat" else name
+              for name, tests_only in build_depends(repo).items()
+              if kind == "package" or not (tests_only or name == "debhelper-compat")}
+    assert wanted | {"build-essential"} <= listed, sorted(wanted - listed)
+    if kind == "run":
+        assert listed == wanted | {"build-essential"}, sorted(listed - wanted)

@@ -5,7 +5,8 @@ bound is given up with one line after about 5 s, also behind that link; and
 a server that stops just after the program has connected (SIGSTOP 30-100 ms
 after the launch), or seems to, its link passing the first few chunks of
 what it sends and nothing after, does not hang start-up: the bound covers
-the whole start-up until the window shows."""
+the whole start-up until the window shows. The keymap comes after that:
+over the slow link a key pressed as soon as the window shows still counts."""
 
 import os
 import signal
@@ -49,6 +50,15 @@ def test_a_slow_link_is_used_and_a_drag_over_it_is_exact(linux, make_display, st
         app.key("Escape")
         code, seconds = app.wait_exit(10)
         assert code == 0, f"over a 100 ms link: Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+
+
+def test_a_key_pressed_as_the_window_shows_counts(linux, make_display, start):
+    display = make_display(wm=None)
+    with links.SlowLink(display.number, 0.1) as link:
+        # start() returns once the window shows and has the focus.
+        app = start(linux, display, env={"DISPLAY": link.name})
+        app.key("Escape")
+        app.expect_exit(0, "over a 100 ms link: Escape at once", timeout=15)
 
 
 @pytest.mark.parametrize("behind", ["direct", "a 100 ms link"])

@@ -1,15 +1,13 @@
 """What start-up says when it cannot go on: one line of ours that names what
 actually failed. A wrong or missing XAUTHORITY is authorisation refused (not
-Xlib's cookie text followed by "could not be opened"); too few descriptors
-(ulimit -n 4) is descriptors run out, if it cannot run with them at all; a
-server that answers garbage is no X server, not one that "does not
-answer"."""
+a display that "could not be opened", which sends the user to start one);
+too few descriptors (ulimit -n 4) is descriptors run out, if it cannot run
+with them at all; a server that answers garbage is no X server, not one that
+"does not answer"."""
 
 import os
 import resource
 import secrets
-import socket
-import struct
 import subprocess
 import time
 
@@ -17,22 +15,7 @@ import pytest
 
 from . import links
 from .display import poll
-
-FAMILY_LOCAL = 256
-COOKIE = b"MIT-MAGIC-COOKIE-1"
-
-
-def write_xauthority(path, cookie):
-    """An Xauthority file with one cookie for this host, any display number
-    (what Xvfb -auth reads and what clients look up)."""
-    host = socket.gethostname().encode()
-
-    def field(data):
-        return struct.pack(">H", len(data)) + data
-
-    path.write_bytes(struct.pack(">H", FAMILY_LOCAL) + field(host) + field(b"") + field(COOKIE)
-                     + field(cookie))
-    return path
+from .links import write_xauthority
 
 
 def only_line(done_code, stderr, seconds, what):

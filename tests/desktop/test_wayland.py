@@ -1,6 +1,7 @@
 """The Linux build on Wayland: the real binary on a headless sway (or weston,
 which has no seat), driven by virtual input, judged by the same pixel oracle
-as on X11."""
+as on X11. Its quit keys and drag are test_keys.py's and test_drag.py's, on
+every platform."""
 
 import os
 import socket
@@ -31,61 +32,6 @@ def test_window_title_app_id_size_and_idle_picture(wl_app):
     wl_app.expect_idle("idle: white, both text lines in black, nothing else")
 
 
-# (anchor, cursor, what): the status line and the line both exact, wherever
-# the cursor goes while the button is held.
-DRAGS = [
-    ((40, 60), (330, 200), "inside the window"),
-    ((20, 100), (300, 5), "up through both text lines"),
-    ((200, 300), (520, 420), "right of and below the window"),
-    ((300, 200), (-20, -30), "to the left of and above the window (negative)"),
-    ((200, 300), (-150, 320), "far left of the window"),
-]
-
-
-@pytest.mark.parametrize("anchor, cursor, what", DRAGS, ids=[d[2] for d in DRAGS])
-def test_drag_draws_the_closed_form_line_and_status(wl_app, anchor, cursor, what):
-    idle = wl_app.expect_idle()
-    wl_app.press_at(*anchor)
-    wl_app.move(*cursor)
-    status = "Drag:ON x1:%03d y1:%03d x2:%03d y2:%03d" % (*anchor, *cursor)
-    wl_app.expect_picture(
-        f"drag {what}",
-        lambda p: pixels.check_frame(p.rows(), p.width, p.height, *anchor, *cursor, status,
-                                     idle.rows()),
-        f'"{status}" exactly, the line under the text cells hidden and everywhere else drawn')
-    wl_app.release()
-    wl_app.expect_idle("release: the idle picture again", reference=idle)
-
-
-@pytest.mark.parametrize("key, modifiers", [
-    ("Escape", ()),
-    ("x", ()),
-    ("x", ("Shift_L",)),
-    ("F9", ()),
-    ("F12", ()),
-    ("F4", ("Alt_L",)),  # WM_SYSKEYDOWN F4: a close through SC_CLOSE
-])
-def test_quit_keys_end_it_with_0(wl_app, key, modifiers):
-    wl_app.key(key, modifiers)
-    name = "+".join(modifiers + (key,))
-    wl_app.expect_exit(0, f"key {name}")
-    assert wl_app.stderr() == "", f"expected nothing on stderr; seen {wl_app.stderr()[:300]!r}"
-
-
-@pytest.mark.parametrize("key, modifiers", [
-    ("x", ("Alt_L",)),  # WM_SYSKEYDOWN: not the program's quit test
-    ("q", ()),
-    ("Return", ()),
-    ("F1", ()),
-])
-def test_other_keys_keep_it_running(wl_app, key, modifiers):
-    wl_app.key(key, modifiers)
-    sent = time.monotonic()
-    name = "+".join(modifiers + (key,))
-    assert wl_app.frame_ended_after(sent), (
-        f"key {name}: expected it to keep running and drawing; it {wl_app.state()}")
-
-
 # (layout, the key's place as an evdev code, what): the layout's letter
 # decides, else the key's US place; AltGr is Ctrl+Alt, so AltGr+X is not a
 # system key and quits, as on Windows.
@@ -109,12 +55,6 @@ def test_keys_follow_the_layout(make_sway, wayland, tmp_path, layout, place, mod
     else:
         sent = time.monotonic()
         assert app.frame_ended_after(sent), f"{what}: expected it to keep running; it {app.state()}"
-
-
-def test_close_request_ends_it_with_0(wl_app):
-    # sway's kill sends xdg_toplevel.close, as a close box or task bar does.
-    wl_app.compositor.msg(f"[pid={wl_app.pid}] kill")
-    wl_app.expect_exit(0, "close request")
 
 
 def test_compositor_gone_ends_it_with_1_and_one_line(wl_app):
@@ -209,7 +149,7 @@ def test_client_side_frame_caption_close_box_and_move(make_sway, wayland, tmp_pa
 
 
 def test_compositor_without_a_seat_shows_the_window(make_weston, wayland, tmp_path):
-    # weston 10 headless has no wl_seat at all (SDL crashed there).
+    # weston 10 headless has no wl_seat at all: no pointer, no keyboard.
     weston = make_weston()
     app = wayland.start(weston, wait_window=False, workdir=tmp_path / "program")
     grew = app.frames_resume(10)

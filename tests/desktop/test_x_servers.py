@@ -92,8 +92,9 @@ CLOSED = {"0": (0,), "1": (1,), "2": (2,), "1+2": (1, 2), "0+1+2": (0, 1, 2)}
 @pytest.mark.parametrize("server", ["normal", "no-randr"])
 @pytest.mark.parametrize("closed", list(CLOSED))
 def test_closed_standard_descriptors(linux, make_display, start, closed, server):
-    # Without RANDR, Xlib warns on stderr; with stderr closed that warning
-    # went into the X socket and start-up hung.
+    # A server without RANDR too, where the libraries that ask for it warn
+    # on stderr: with stderr closed, nothing written there may reach the X
+    # socket.
     args = ("-extension", "RANDR") if server == "no-randr" else ()
     display = make_display(wm="openbox", xvfb_args=args)
     began = time.monotonic()
@@ -203,8 +204,8 @@ def test_a_display_that_never_answers_is_given_up_with_one_line(linux_binary):
         f"stderr {lines[:4]}")
 
 
-# 80,000 motions kept as they came cost about 70 MiB; the newest per window
-# costs nothing worth measuring.
+# Kept as they come, 80,000 motions cost about 70 MiB; the newest alone costs
+# nothing worth measuring.
 FLOOD = 80000
 MAX_FLOOD_GROWTH_KIB = 16 * 1024
 

@@ -122,6 +122,8 @@ class Sway:
     X11 host through it."""
 
     name = "sway"
+    # A compositor is its own window manager.
+    wm_kind = "sway"
 
     def __init__(self, workdir, size=(1024, 768), scale=1, csd=False, xwayland=False,
                  input_client=None, layout=("us",)):
@@ -406,6 +408,19 @@ class WaylandProgram(Program):
     def activate(self, timeout=10):
         self.compositor.msg(f"[pid={self.pid}] focus")
 
+    def screen_size(self):
+        return self.compositor.logical_size
+
+    def move_window(self, x, y):
+        """The window's top-left corner, sway's title bar included, to layout
+        point (x, y)."""
+        self.compositor.msg(f"[pid={self.pid}] move absolute position {x} {y}")
+
+    def close_via_wm(self):
+        """sway asks the window to close (xdg_toplevel.close), as its kill
+        command or a task bar does."""
+        self.compositor.msg(f"[pid={self.pid}] kill")
+
     def window_rect(self):
         """(x, y, width, height) of the whole surface, layout pixels."""
         v = self._view() or self.view
@@ -484,8 +499,9 @@ class WaylandProgram(Program):
 
 
 # Evdev codes of the keys the tests press.
-KEYS = {"Escape": 1, "x": 45, "q": 16, "Return": 28, "F1": 59, "F4": 62, "F9": 67, "F12": 88,
-        "Shift_L": 42, "Control_L": 29, "Alt_L": 56, "ISO_Level3_Shift": 100, "Caps_Lock": 58}
+KEYS = {"Escape": 1, "x": 45, "q": 16, "c": 46, "m": 50, "space": 57, "Return": 28, "F1": 59,
+        "F4": 62, "F9": 67, "F10": 68, "F12": 88, "Down": 108, "Right": 106, "Shift_L": 42,
+        "Control_L": 29, "Alt_L": 56, "ISO_Level3_Shift": 100, "Caps_Lock": 58}
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
 
 

@@ -8,6 +8,7 @@ temporary folder, with a wineserver of its own whose pid we hold.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -16,8 +17,10 @@ import tempfile
 import time
 from pathlib import Path
 
+from . import wine_frame
 from .display import Display, poll
-from .program import Launcher
+from .pixels import DRAG_OFF, INSTRUCTION, STATUS_X, TEXT_ROWS, status_line
+from .program import PICTURE_TIMEOUT, Launcher, Program
 
 # No Mono or Gecko (their installers would ask to download them) and no menu
 # entries written to the user's desktop.
@@ -208,16 +211,129 @@ class WinePrefix:
         self.close()
 
 
+# The instruction line as the program passes it to TextOutA.
+INSTRUCTION_BYTES = f"x:{INSTRUCTION.encode('cp932').hex()}"
+
+
+class WineProgram(Program):
+    """A Windows program under Wine, which draws each call straight to the
+    screen: its pictures are judged only as whole frames (wine_frame), whose
+    text lines are exactly what the same GDI draws for them."""
+
+    def expect_frame(self, what, status, line=None, timeout=PICTURE_TIMEOUT, keep=None):
+        """Pictures of the client area until one shows a whole frame with the
+        status line `status` (and the instruction line), which must then be
+        right: the closed-form line (x1, y1, x2, y2) `line` in one colour, or
+        none. Returns (the client area's picture, the line's colour). With
+        keep, that frame is saved there as a PNG with the window's frame
+        around it."""
+        refs = self.launcher.texts(self.display, [f"a:{status}", INSTRUCTION_BYTES])
+        texts = [(STATUS_X, TEXT_ROWS[0].start, refs[f"a:{status}"][0]),
+                 (STATUS_X, TEXT_ROWS[1].start, refs[INSTRUCTION_BYTES][0])]
+        expected = f'a whole frame of "{status}"' + (
+            f", the closed-form line {line} in one colour" if line else ", white but for the text")
+        x, y, w, h = self.client_geometry()
+        # The area grabbed: the client area, or with keep the window and its
+        # frame with a margin, from which the client area is judged.
+        left, right, top, bottom = self.frame_extents() if keep else (0, 0, 0, 0)
+        margin = 12 if keep else 0
+        area = (max(x - left - margin, 0), max(y - top - margin, 0))
+        area += (min(w + left + right + 2 * margin, self.display.size[0] - area[0]),
+                 min(h + top + bottom + 2 * margin, self.display.size[1] - area[1]))
+        deadline = time.monotonic() + timeout
+        wrong = None
+        while True:
+            grabbed = self.display.grab(*area)
+            shot = grabbed.crop(x - area[0], y - area[1], w, h)
+            verdict, message, colour = wine_frame.judge(shot, texts, line)
+            if verdict == wine_frame.WHOLE:
+                if keep:
+                    grabbed.save_png(keep)
+                return shot, colour
+            # Wine hands the server its frame in shared memory that it goes
+            # on drawing the next frame into (XShmPutImage, not waited for),
+            # so a picture can be torn between two frames and still show
+            # whole text lines: a wrong frame counts once another is wrong
+            # the same way, as every frame is with a fault of the program's.
+            if verdict == wine_frame.WRONG:
+                same = re.sub(r"#[0-9a-f]{6}", "#", message)
+                if same == wrong:
+                    break
+                wrong = same
+            if time.monotonic() >= deadline:
+                break
+            time.sleep(0.02)
+        path = self.keep_screen(what)
+        judged = path.with_name(path.stem + "-judged.png") if isinstance(path, Path) else None
+        if judged:
+            shot.save_png(judged)
+        if verdict != wine_frame.WRONG:
+            message = f"no whole frame in {timeout:.0f} s ({message})"
+        raise AssertionError(f"{what}: expected {expected}; seen: {message} (screen kept as "
+                             f"{path}, the client area last judged as {judged})")
+
+    def expect_idle(self, what="the idle picture", reference=None, timeout=PICTURE_TIMEOUT):
+        return self.expect_frame(what, DRAG_OFF, timeout=timeout)[0]
+
+    def expect_drag(self, anchor, cursor, what, idle=None, keep=None, timeout=PICTURE_TIMEOUT):
+        return self.expect_frame(what, status_line(anchor, cursor), (*anchor, *cursor), timeout,
+                                 keep)[1]
+
+    def press_at(self, x, y, tolerance=0):
+        # The anchor is where the cursor is when the press is handled: the
+        # cursor is there before the press, and stays until a frame shows it.
+        self.move(x, y)
+        time.sleep(0.3)
+        self.press()
+        return self.expect_drag((x, y), (x, y), f"press at ({x},{y})")
+
+
 class WineLauncher(Launcher):
     """skivora.exe (or another Windows program) under Wine in prefix, under the
     Japanese locale where one can be had (.japanese says whether it was);
     with cwd, started in that folder, as a double-click starts it in its own."""
+
+    # Wine writes its own lines there too.
+    own_stderr = False
+    program_class = WineProgram
 
     def __init__(self, exe, prefix, japanese=True, cwd=None):
         self.exe = os.path.realpath(exe)
         self.prefix = prefix
         self.japanese = prefix.locale_env() is not None if japanese else False
         self.cwd = cwd
+        self._texts = {}
+
+    def texts(self, display, wanted):
+        """{text: (Picture, "face charset=N")}: each text as
+        skivora_text_reference.exe (built beside skivora.exe) draws it under
+        Wine on display, in the locale this launcher runs programs in; each
+        drawn once. A text is KIND:TEXT as that program takes it (a: the
+        characters as bytes, x: the bytes in hex, w: wide characters)."""
+        missing = [text for text in dict.fromkeys(wanted) if text not in self._texts]
+        if missing:
+            exe = Path(os.environ.get("SKIVORA_TEXT_REFERENCE") or
+                       Path(self.exe).parent / "tests/windows/skivora_text_reference.exe")
+            if not exe.is_file():
+                raise AssertionError(f"no text reference program at {exe} (it is built with "
+                                     "the Windows build)")
+            work = Path(tempfile.mkdtemp(prefix="text-reference-", dir=self.prefix.workdir))
+            names = {f"text{n}": text for n, text in enumerate(missing)}
+            done = self.prefix.run([exe, *(f"{name}={text}" for name, text in names.items())],
+                                   display, env=self.prefix.locale_env() if self.japanese else {},
+                                   cwd=work, capture=True, timeout=120)
+            output = done.stdout.decode(errors="replace").replace("\r", "")
+            assert done.returncode == 0, (
+                f"the text reference program: expected exit 0; seen {done.returncode}, output "
+                f"{output!r} {done.stderr.decode(errors='replace')[-300:]!r}")
+            faces = {}
+            for line in output.splitlines():
+                name, _, _, face = line.split(" ", 3)
+                faces[name] = face
+            for name, text in names.items():
+                self._texts[text] = (wine_frame.read_ppm(work / f"{name}.ppm"),
+                                     faces.get(name, "?"))
+        return {text: self._texts[text] for text in wanted}
 
     def command(self, args):
         command = [self.prefix.loader, self.exe, *args]

@@ -48,7 +48,8 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
             "skivora.svg", "skivora-48.png", "skivora-256.png",
             "skivora.js")
     texts = ("LICENSE", "NEWS", "README", "THIRD_PARTY_NOTICES.md", "licences/",
-             "licences/Apache-2.0", "licences/GPL-2", "licences/emscripten-copyright")
+             "licences/Apache-2.0", "licences/GPL-2", "licences/emscripten-copyright",
+             "licences/SOURCE")
     assert entries == sorted(f"{name}/{f}" for f in ("",) + texts + page)
 
 
@@ -66,6 +67,15 @@ def test_zip_carries_every_licence_text_a_browser_user_needs(unpacked):
                   "Corresponding source: Skivora's source at https://example.org/skivora/source/"):
         assert words in readme, f"README does not say {words!r}"
     assert not re.search(r"@[A-Z_]+@", readme), "a placeholder left in the README"
+    # The source the GPL asks for, by the name scripts/package.sh source gives
+    # it, beside the licence texts and in the README.
+    version = re.search(r"^project\(skivora VERSION (\S+)",
+                        (ROOT / "CMakeLists.txt").read_text(), re.M).group(1)
+    tarball = f"skivora_{version}.orig.tar.gz"
+    source = " ".join((unpacked / "licences/SOURCE").read_text().split())
+    for text in (source, readme):
+        assert tarball in text and "https://example.org/skivora/source/" in text, text
+    assert "GPL" in source and not re.search(r"@[A-Z_]+@", source), source
 
 
 def test_unpacked_folder_served_as_it_is(launch, unpacked, reference_frame):

@@ -39,6 +39,11 @@ void Play(const TestWindow& window, const win32_orders::Step& step) {
       input.mi.dwFlags = step.what == Do::Press ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
       Send(input);
       break;
+    case Do::MoveBy:
+    case Do::RightPress:
+    case Do::RightRelease:
+      // Only the window menu's cases (default_keys_user32_test.cpp) use these.
+      break;
     case Do::Close:
       PostMessageA(window.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
