@@ -198,8 +198,13 @@ void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
 
 // One event; a motion is held back in `motion` while newer ones follow it.
 void Handle(const xcb_generic_event_t& event, EventSink sink) {
-  if (MenuEvent(event, sink)) return;
   const std::uint8_t type = event.response_type & 0x7F;
+  // A move reported on another of our windows (the menu's popup) is not
+  // one of our window's: the cursor must be asked for again.
+  if (type == XCB_MOTION_NOTIFY &&
+      reinterpret_cast<const xcb_motion_notify_event_t&>(event).event != x.window)
+    x.pointer_followed = false;
+  if (MenuEvent(event, sink)) return;
   switch (type) {
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
@@ -210,11 +215,7 @@ void Handle(const xcb_generic_event_t& event, EventSink sink) {
     case XCB_MOTION_NOTIFY: {
       const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
       // On another screen the last position on ours stays, as it does for a query.
-      if (m.same_screen == 0) break;
-      if (m.event != x.window) {
-        x.pointer_followed = false;
-        break;
-      }
+      if (m.event != x.window || m.same_screen == 0) break;
       Follow(m.root_x, m.root_y, m.event_x, m.event_y);
       Event e;
       e.kind = Event::Kind::Motion;
@@ -283,8 +284,9 @@ bool IsMotion(const xcb_generic_event_t* e) {
   return e != nullptr && (e->response_type & 0x7F) == XCB_MOTION_NOTIFY;
 }
 
-// What the server sent: those the map wait kept, then queued ones, the socket read only when the
-// last pause saw it readable (or something else may have been read since).
+// What the server sent: those the map wait kept, then queued ones, the
+// socket read only when the last pause saw it readable (or something else
+// may have been read since).
 xcb_generic_event_t* NextEvent() {
   if (x.early_next < x.early_count) return x.early[x.early_next++];
   x.early_next = x.early_count = 0;

@@ -177,12 +177,12 @@ void Name(std::string_view title) {
 
 // With no window manager nobody gives the window the focus; with one, it
 // is the window manager's to give.
-void FocusWithoutAWindowManager() {
+bool ParentIsRoot() {
   const xcb_query_tree_cookie_t cookie = xcb_query_tree(x.connection, x.window);
   auto* tree = static_cast<xcb_query_tree_reply_t*>(WaitReply(cookie.sequence));
-  if (tree != nullptr && tree->parent == x.screen->root)
-    xcb_set_input_focus(x.connection, XCB_INPUT_FOCUS_PARENT, x.window, XCB_CURRENT_TIME);
+  const bool root = tree != nullptr && tree->parent == x.screen->root;
   std::free(tree);
+  return root;
 }
 
 // A colour map of our own shows only while installed: a window manager
@@ -209,52 +209,69 @@ std::uint8_t MapState() {
   return state;
 }
 
-// True once the window is on screen.
+// The window is on screen: what follows once. With no window manager
+// nobody gives the window the focus; with one, it is the manager's to give.
+void OnScreen(bool without_a_window_manager) {
+  x.map_pending = false;
+  x.viewable = true;
+  if (without_a_window_manager)
+    xcb_set_input_focus(x.connection, XCB_INPUT_FOCUS_PARENT, x.window, XCB_CURRENT_TIME);
+  InstallOwnColourMap();
+  xcb_flush(x.connection);
+  // Start-up ends once a frame is on screen: the first present after
+  // this, or the one made before the window showed.
+  if (x.presented) DisarmStartupBound();
+}
+
+void AskToMap() {
+  xcb_map_window(x.connection, x.window);
+  xcb_flush(x.connection);
+  x.map_asked_at = desktop::Milliseconds();
+}
+
+// True once the window is on screen, as the server says when asked.
 bool Shown() {
   const std::uint8_t state = MapState();
   if (state == XCB_MAP_STATE_VIEWABLE) {
-    x.map_pending = false;
-    x.viewable = true;
-    FocusWithoutAWindowManager();
-    InstallOwnColourMap();
-    xcb_flush(x.connection);
-    // Start-up ends once a frame is on screen: the first present after
-    // this, or the one made before the window showed.
-    if (x.presented) DisarmStartupBound();
+    OnScreen(ParentIsRoot());
     return true;
   }
-  const std::uint32_t now = desktop::Milliseconds();
-  if (state == XCB_MAP_STATE_UNMAPPED && now - x.map_asked_at >= kMapRetryMs) {
-    xcb_map_window(x.connection, x.window);
-    xcb_flush(x.connection);
-    x.map_asked_at = now;
-  }
+  if (state == XCB_MAP_STATE_UNMAPPED && desktop::Milliseconds() - x.map_asked_at >= kMapRetryMs)
+    AskToMap();
   return false;
 }
 
-bool OfOurs(const xcb_generic_event_t& e) {
-  switch (e.response_type & 0x7F) {
-    case XCB_MAP_NOTIFY:
-      return reinterpret_cast<const xcb_map_notify_event_t&>(e).window == x.window;
-    case XCB_EXPOSE:
-      return reinterpret_cast<const xcb_expose_event_t&>(e).window == x.window;
-    default:
-      return false;
-  }
-}
+// What the events read while waiting say of the map.
+struct MapSigns {
+  bool mapped = false;      // our window was mapped
+  bool exposed = false;     // and is on screen: only a viewable window is exposed
+  bool reparented = false;  // into a window manager's frame
+};
 
 // Keeps every event the server has sent so far for the pump, as far as
-// there is room; true when among them is our window's map or an expose of
-// it, a sign that it may be on screen now.
-bool KeepEvents() {
-  bool sign = false;
+// there is room, noting what they say of our window's map.
+void KeepEvents(MapSigns& signs) {
   while (x.early_count < x.early.size()) {
     xcb_generic_event_t* e = xcb_poll_for_event(x.connection);
-    if (e == nullptr) break;
+    if (e == nullptr) return;
     x.early[x.early_count++] = e;
-    sign = sign || OfOurs(*e);
+    switch (e->response_type & 0x7F) {
+      case XCB_MAP_NOTIFY:
+        if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == x.window)
+          signs.mapped = true;
+        break;
+      case XCB_EXPOSE:
+        if (reinterpret_cast<const xcb_expose_event_t*>(e)->window == x.window)
+          signs.exposed = true;
+        break;
+      case XCB_REPARENT_NOTIFY:
+        if (reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == x.window)
+          signs.reparented = true;
+        break;
+      default:
+        break;
+    }
   }
-  return sign;
 }
 
 const desktop::Deadline& Earlier(const desktop::Deadline& a, const desktop::Deadline& b) {
@@ -309,24 +326,30 @@ void MapWindow() {
   if (x.window == 0) return;
   ArmStartupBound("showing the window");
   x.map_pending = true;
-  x.map_asked_at = desktop::Milliseconds() - kMapRetryMs;
-  // Woken by the server, not by a clock: each look is a round trip, made
-  // when the server has said something of the map or when it is time to
-  // ask again. By the clock, not by turns: over a slow link each look costs.
+  AskToMap();
+  // Woken by the server, not by a clock, and told by its events: our map
+  // and no window manager's frame, or an expose, is the window on screen,
+  // with no reply to wait for (a long one can hold libxcb's read up where a
+  // server stops). The server is asked only when a retry is due, for a
+  // window manager that drops a map. By the clock, not by turns: over a
+  // slow link each look costs.
   const desktop::Deadline give_up = desktop::Deadline::In(kMapWaitMs);
   const int fd = xcb_get_file_descriptor(x.connection);
-  bool look = true;
-  while (!(look && Shown())) {
+  MapSigns signs;
+  bool ask = false;
+  while (!(ask && Shown())) {
     if (x.early_count == x.early.size() || give_up.passed()) break;
-    look = KeepEvents();  // what came with the last reply, or since
-    if (look) continue;
-    const std::uint32_t since = desktop::Milliseconds() - x.map_asked_at;
-    if (since >= kMapRetryMs) {
-      look = true;
-      continue;
+    KeepEvents(signs);  // what came with the last reply, or since
+    if (signs.exposed || (signs.mapped && !signs.reparented)) {
+      OnScreen(!signs.reparented);
+      break;
     }
-    const desktop::Deadline retry = desktop::Deadline::In(kMapRetryMs - since);
-    look = !desktop::WaitReadable(fd, Earlier(retry, give_up));
+    const std::uint32_t since = desktop::Milliseconds() - x.map_asked_at;
+    ask = since >= kMapRetryMs;
+    if (!ask) {
+      const desktop::Deadline retry = desktop::Deadline::In(kMapRetryMs - since);
+      ask = !desktop::WaitReadable(fd, Earlier(retry, give_up));
+    }
   }
   x.maybe_readable = true;
 }
