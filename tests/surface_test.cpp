@@ -73,15 +73,16 @@ TEST(SurfaceTest, ChangesOfSeveralPresentsMergeWhereNothingIsWasted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Rect> areas;
-    for (const Rect& r : c.added) port::AddChangedArea(areas, r);
-    EXPECT_EQ(areas, c.expected);
+    port::ChangedAreas areas;
+    for (const Rect& r : c.added) areas.add(r);
+    EXPECT_EQ(std::vector<Rect>(areas.areas().begin(), areas.areas().end()), c.expected);
   }
-  std::vector<Rect> areas;
+  port::ChangedAreas areas;
   for (int i = 0; i <= static_cast<int>(Surface::kMaxChangedAreas); ++i)
-    port::AddChangedArea(areas, {3 * i, 2 * i, 3 * i + 1, 2 * i + 1});
+    areas.add({3 * i, 2 * i, 3 * i + 1, 2 * i + 1});
   const int n = static_cast<int>(Surface::kMaxChangedAreas);
-  EXPECT_EQ(areas, (std::vector<Rect>{{0, 0, 3 * n + 1, 2 * n + 1}}));
+  ASSERT_EQ(areas.areas().size(), 1u);
+  EXPECT_EQ(areas.areas()[0], (Rect{0, 0, 3 * n + 1, 2 * n + 1}));
 }
 
 }  // namespace

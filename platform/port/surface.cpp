@@ -80,29 +80,39 @@ Rect Union(const Rect& a, const Rect& b) {
           std::max(a.bottom, b.bottom)};
 }
 
-void CapChangedAreas(std::vector<Rect>& areas) {
-  if (areas.size() <= Surface::kMaxChangedAreas) return;
+namespace {
+
+Rect BoxOf(std::span<const Rect> areas) {
   Rect box;
   for (const Rect& r : areas) box = Union(box, r);
-  areas.assign(1, box);
+  return box;
 }
 
-void AddChangedArea(std::vector<Rect>& areas, const Rect& area) {
+}  // namespace
+
+void CapChangedAreas(std::vector<Rect>& areas) {
+  if (areas.size() > Surface::kMaxChangedAreas) areas.assign(1, BoxOf(areas));
+}
+
+void ChangedAreas::add(const Rect& area) {
   Rect added = area;
   if (added.empty()) return;
   // A merge can make a rectangle that merges with another in turn.
-  for (std::size_t i = 0; i < areas.size();) {
-    const Rect merged = Union(areas[i], added);
-    if (Area(merged) <= Area(areas[i]) + Area(added)) {
+  for (std::size_t i = 0; i < count_;) {
+    const Rect merged = Union(areas_[i], added);
+    if (Area(merged) <= Area(areas_[i]) + Area(added)) {
       added = merged;
-      areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+      areas_[i] = areas_[--count_];
       i = 0;
     } else {
       ++i;
     }
   }
-  areas.push_back(added);
-  CapChangedAreas(areas);
+  if (count_ == areas_.size()) {
+    added = Union(BoxOf(areas()), added);
+    count_ = 0;
+  }
+  areas_[count_++] = added;
 }
 
 Surface::Surface(int width, int height)

@@ -9,6 +9,7 @@
 // last handed out and reports the pixels that really differ.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,11 +37,6 @@ Rect Union(const Rect& a, const Rect& b);  // the bounding box; empty sides igno
 // Past Surface::kMaxChangedAreas rectangles, their bounding box alone: each
 // is a request of its own to a window system.
 void CapChangedAreas(std::vector<Rect>& areas);
-// Adds a changed rectangle to those of earlier presents not yet shown,
-// merged with one where the two cover no more than their union would (the
-// same area again, one inside the other, neighbours), then capped as above:
-// for a host that shows the changes of several presents at once.
-void AddChangedArea(std::vector<Rect>& areas, const Rect& area);
 
 inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
 inline constexpr std::uint32_t kBlack = 0x00000000;
@@ -141,6 +137,24 @@ class Surface {
   void add_changed_span(int y, int left, int right, int& band_pixels);
   // The first chunk from `c` on whose flags have one of `bits`, or `count`.
   static int next_with(const Flags* flags, int c, int count, Flags bits);
+};
+
+// The changed rectangles of presents a host has not shown yet, for a host
+// that shows several at once (once an animation frame, once the window
+// system has taken the last). Each one added is merged with one where the
+// two cover no more than their union would (the same area again, one inside
+// the other, neighbours), and they are capped as a present's are. Fixed in
+// size, so a host's plain state struct can hold it.
+class ChangedAreas {
+ public:
+  void add(const Rect& area);
+  void clear() { count_ = 0; }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] std::span<const Rect> areas() const { return {areas_.data(), count_}; }
+
+ private:
+  std::array<Rect, Surface::kMaxChangedAreas> areas_{};
+  std::size_t count_ = 0;
 };
 
 }  // namespace port

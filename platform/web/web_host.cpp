@@ -83,7 +83,7 @@ struct WebHost {
   // The last presented picture as the canvas takes it (bytes R, G, B, A),
   // and what changed in it since the canvas last showed it.
   std::vector<std::uint32_t> rgba;
-  std::vector<Rect> unpainted;
+  ChangedAreas unpainted;
 };
 
 WebHost state;
@@ -315,10 +315,11 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
         out[x] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
       }
     }
-    AddChangedArea(state.unpainted, r);
+    state.unpainted.add(r);
   }
-  skv_present(state.rgba.data(), surface.width(), surface.height(), state.unpainted.data(),
-              static_cast<int>(state.unpainted.size()));
+  const std::span<const Rect> unpainted = state.unpainted.areas();
+  skv_present(state.rgba.data(), surface.width(), surface.height(), unpainted.data(),
+              static_cast<int>(unpainted.size()));
 }
 
 void Pause(std::uint32_t milliseconds) {
