@@ -112,8 +112,10 @@ struct State {
   int image_width = 0;
   int image_height = 0;
   xcb_gcontext_t gc = 0;
-  unsigned in_flight = 0;  // the sequence of the sync behind the last shared put
+  unsigned in_flight = 0;  // the sequence of the sync behind the last frame sent
   bool flight_pending = false;
+  ChangedAreas unsent;    // what changed since the last frame sent
+  std::uint32_t ink = 0;  // the foreground of gc
 
   // The pause: whether the connection may hold something unread.
   bool maybe_readable = true;

@@ -318,6 +318,7 @@ bool CreateWindow(std::string_view title, int client_width, int client_height) {
   Name(title);
   x.gc = xcb_generate_id(x.connection);
   xcb_create_gc(x.connection, x.gc, x.window, 0, nullptr);
+  x.ink = 0;  // a new GC's foreground
   x.resend_all = true;
   return true;
 }
@@ -378,6 +379,7 @@ void DestroyWindow() {
   ReleaseImage();
   for (std::size_t i = x.early_next; i < x.early_count; ++i) std::free(x.early[i]);
   x.early_count = x.early_next = 0;
+  x.unsent.clear();
   xcb_free_gc(x.connection, x.gc);
   xcb_destroy_window(x.connection, x.window);
   xcb_flush(x.connection);
