@@ -91,6 +91,9 @@ class _Server:
                 conn, _ = self.listener.accept()
             except OSError:
                 return
+            # As ssh forwards X: each write goes out at once, not held back
+            # for the acknowledgement of the one before (Nagle's algorithm).
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             self.connections.append(conn)
             threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
 
