@@ -59,8 +59,11 @@
 //  [x] Present: only the changed rectangles, converted into an image in the
 //      window's format at the whole-number scale, sent through MIT-SHM on a
 //      local display and in requests no longer than the server takes
-//      otherwise; everything again after an expose. At most one frame in
-//      flight: the next waits for the server to have drawn the one before.
+//      otherwise, where a rectangle in which few pixels changed goes as
+//      those pixels (points of each colour) when that is fewer bytes;
+//      everything again after an expose. At most one frame in flight, and
+//      past start-up nothing waits for it: until the server has answered
+//      the sync behind the last frame, the changes wait for a later present.
 //      The shared memory goes by descriptor (a memfd, MIT-SHM 1.2), the same
 //      memory whatever IPC namespace each side runs in; a SysV segment, on
 //      a server without 1.2 or asked for (SKIVORA_X11_SHM=segment, as the
