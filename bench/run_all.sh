@@ -58,7 +58,7 @@ for v in ${BENCH_VARIANTS:-}; do variants+=(--variant "$v"); done
 
 out=$(mktemp -d -t skivora-bench.XXXXXX)
 # BENCH_KEEP=1 keeps the raw results (bench/report.py can redo the page).
-[ -n "${BENCH_KEEP:-}" ] || trap 'rm -rf "$out"' EXIT
+if [ -n "${BENCH_KEEP:-}" ]; then echo "== raw results in $out"; else trap 'rm -rf "$out"' EXIT; fi
 
 echo "== PlotLine on the port ($reps repetitions)"
 "$linux_dir/bench/plot_line_bench" --benchmark_repetitions="$reps" \
