@@ -348,9 +348,10 @@ else:
     if os.environ.get("BENCH_VARIANTS_NOTE"):
         w(os.environ["BENCH_VARIANTS_NOTE"])
         w("")
-    w("| build | CPU idle % | idle over sleep loop | CPU dragging % | dragging / Wine | "
-      "latency median ms | p95 ms | fps idle | fps dragging |")
-    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    w("| build | CPU idle % | idle over sleep loop | idle over XCB client | CPU dragging % | "
+      "dragging / Wine | latency median ms | p95 ms | first frame ms, openbox | "
+      "first frame ms, no window manager | fps idle | fps dragging |")
+    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     wine_drag = num(side["cpu_drag_pct"][2]) if "cpu_drag_pct" in side else None
 
     def vmed(d, m):
@@ -364,8 +365,10 @@ else:
                     d.setdefault(metric, []).append(float(value))
         drag_ = vmed(d, "cpu_drag_pct")
         w(f"| {name} | {f(vmed(d, 'cpu_idle_pct'))} | {f(vmed(d, 'cpu_idle_over_sleep'))} | "
+          f"{f(vmed(d, 'cpu_idle_over_xcb'))} | "
           f"{f(drag_)} | {f(drag_ / wine_drag if drag_ and wine_drag else None)} | "
           f"{f(pct(moves.get(name, []), 50))} | {f(pct(moves.get(name, []), 95))} | "
+          f"{f(vmed(d, 'first_frame_ms'))} | {f(vmed(d, 'first_frame_bare_ms'))} | "
           f"{f(vmed(d, 'fps_idle'))} | {f(vmed(d, 'fps_drag'))} |")
 
 # --- targets --------------------------------------------------------------------------------
