@@ -557,27 +557,39 @@ bool PutAsPoints(const Surface& surface, const Rect& r, int n) {
     return x.pixels + static_cast<std::size_t>(cy) * static_cast<std::size_t>(n) * x.stride +
            static_cast<std::size_t>(cx) * static_cast<std::size_t>(n) * bytes;
   };
-  // First which pixels differ and in how many colours, to choose.
-  std::uint32_t last = ~surface.at(r.left, r.top);
-  std::uint32_t pixel = 0;
-  for (int cy = r.top; cy < r.bottom; ++cy) {
-    const std::span<const std::uint32_t> row = surface.row(cy);
-    for (int cx = r.left; cx < r.right; ++cx) {
-      const std::uint32_t xrgb = row[static_cast<std::size_t>(cx)];
-      if (xrgb != last) {
-        last = xrgb;
-        pixel = same ? (xrgb & kXrgbWhite) : Pixel(xrgb);
-      }
-      if (Load(sent_at(cx, cy)) == pixel) continue;
-      ++changed;
-      std::size_t c = 0;
-      while (c < colours && inks[c].pixel != pixel) ++c;
-      if (c == colours) {
-        if (colours == kMostColours) return false;
-        inks[colours++].pixel = pixel;
+  // Each pixel of the area that is not what was sent, with its place in the
+  // image, until `visit` answers false.
+  const auto each_changed = [&](auto&& visit) {
+    std::uint32_t last = ~surface.at(r.left, r.top);
+    std::uint32_t pixel = 0;
+    for (int cy = r.top; cy < r.bottom; ++cy) {
+      const std::span<const std::uint32_t> row = surface.row(cy);
+      for (int cx = r.left; cx < r.right; ++cx) {
+        const std::uint32_t xrgb = row[static_cast<std::size_t>(cx)];
+        if (xrgb != last) {
+          last = xrgb;
+          pixel = same ? (xrgb & kXrgbWhite) : Pixel(xrgb);
+        }
+        std::uint8_t* at = sent_at(cx, cy);
+        if (Load(at) != pixel && !visit(cx, cy, at, pixel)) return false;
       }
     }
-  }
+    return true;
+  };
+  const auto ink_of = [&](std::uint32_t pixel) {
+    std::size_t c = 0;
+    while (c < colours && inks[c].pixel != pixel) ++c;
+    return c;
+  };
+  // First how many differ and in how many colours, to choose.
+  const bool few_colours = each_changed([&](int, int, std::uint8_t*, std::uint32_t pixel) {
+    ++changed;
+    if (ink_of(pixel) < colours) return true;
+    if (colours == kMostColours) return false;
+    inks[colours++].pixel = pixel;
+    return true;
+  });
+  if (!few_colours) return false;
   constexpr std::size_t kRequest = 12;   // PolyPoint or PolyFillRectangle, before its list
   constexpr std::size_t kChangeGc = 16;  // the foreground of each colour
   const std::size_t each = n == 1 ? 4 : 8;
@@ -586,27 +598,16 @@ bool PutAsPoints(const Surface& surface, const Rect& r, int n) {
           (static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n) * bytes + 4) +
       24;
   if (changed * each + colours * (kRequest + kChangeGc) >= image) return false;
-  last = ~surface.at(r.left, r.top);
-  for (int cy = r.top; cy < r.bottom; ++cy) {
-    const std::span<const std::uint32_t> row = surface.row(cy);
-    for (int cx = r.left; cx < r.right; ++cx) {
-      const std::uint32_t xrgb = row[static_cast<std::size_t>(cx)];
-      if (xrgb != last) {
-        last = xrgb;
-        pixel = same ? (xrgb & kXrgbWhite) : Pixel(xrgb);
-      }
-      std::uint8_t* at = sent_at(cx, cy);
-      if (Load(at) == pixel) continue;
-      for (int k = 0; k < n; ++k)
-        for (int i = 0; i < n; ++i)
-          Store(at + static_cast<std::size_t>(k) * x.stride + static_cast<std::size_t>(i) * bytes,
-                pixel);
-      std::size_t c = 0;
-      while (inks[c].pixel != pixel) ++c;
-      inks[c].at.push_back({static_cast<std::int16_t>(cx * n), static_cast<std::int16_t>(cy * n),
-                            static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n)});
-    }
-  }
+  each_changed([&](int cx, int cy, std::uint8_t* at, std::uint32_t pixel) {
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < n; ++i)
+        Store(at + static_cast<std::size_t>(k) * x.stride + static_cast<std::size_t>(i) * bytes,
+              pixel);
+    inks[ink_of(pixel)].at.push_back(
+        {static_cast<std::int16_t>(cx * n), static_cast<std::int16_t>(cy * n),
+         static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n)});
+    return true;
+  });
   const std::size_t most = (x.max_request_bytes - kRequest) / each;
   for (std::size_t c = 0; c < colours; ++c) {
     const Ink& ink = inks[c];
