@@ -134,11 +134,10 @@ CHROMIUM_ARGS = ["--headless", "--disable-gpu", "--no-first-run",
 TRACE = "devtools.timeline,toplevel"
 
 
-def web_run(url, seconds, lens=False, seen=None, trace=None):
-    """The page with its lens hidden (the page itself) or shown; `seen` gets
-    the canvas paints and the lens's draws of them. With `trace` (a list),
-    dragging is traced and the trace's events of that stretch go there."""
-    import page as page_module
+def chromium(trace):
+    """(driver, its chromedriver service, the profile folder) of a fresh
+    headless Chromium that counts the frames on screen, tracing with
+    `trace` not None."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -155,6 +154,15 @@ def web_run(url, seconds, lens=False, seen=None, trace=None):
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     driver = webdriver.Chrome(options=options, service=service)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ON_SCREEN})
+    return driver, service, profile
+
+
+def web_run(url, seconds, lens=False, seen=None, trace=None):
+    """The page with its lens hidden (the page itself) or shown; `seen` gets
+    the canvas paints and the lens's draws of them. With `trace` (a list),
+    dragging is traced and the trace's events of that stretch go there."""
+    import page as page_module
+    driver, service, profile = chromium(trace)
     try:
         page = page_module.Page(driver, url)
         page.open()
@@ -186,22 +194,7 @@ def web_run(url, seconds, lens=False, seen=None, trace=None):
 def floor_run(url, seconds, trace=None):
     """The floor page (bench/web_floor): a bare page whose canvas changes every
     animation frame, measured as the page is; its idle phase is the same."""
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-
-    profile = tempfile.mkdtemp(prefix="skivora-bench-")
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for arg in CHROMIUM_ARGS + [f"--user-data-dir={profile}"]:
-        options.add_argument(arg)
-    if trace is not None:
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-        options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": False,
-                                                             "enablePage": False,
-                                                             "traceCategories": TRACE})
-    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-    driver = webdriver.Chrome(options=options, service=service)
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ON_SCREEN})
+    driver, service, profile = chromium(trace)
     try:
         driver.get(url + "index.html")
         time.sleep(2)
