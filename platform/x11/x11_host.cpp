@@ -14,11 +14,16 @@
 //      without advice to find another display). Every wait until the
 //      window shows its first frame is a poll with a deadline
 //      (x11_waits.cpp): a server that sends nothing for 5 s is given up with
-//      one line, one that answers slowly is waited for. The keymap is read
-//      in the first pause after that, as libxkbcommon waits inside itself;
-//      a key that comes first waits for it. A server that stops later is
-//      waited for, as any client does. Starting needs two descriptors
-//      beside the standard three for a moment (ulimit -n 5), and keeps one.
+//      one line, one that answers slowly is waited for. Meanwhile libxcb
+//      reads a socket pair of ours that holds only whole packets
+//      (x11_relay.cpp), so that a server stopping inside a reply is given
+//      up too; libxcb waits inside itself for the rest of a packet. The
+//      keymap is read in the first pause after that, as libxkbcommon waits
+//      inside itself too; a key that comes first waits for it. A server
+//      that stops later is waited for, as any client does. Starting needs
+//      two descriptors beside the standard three for a moment, three to
+//      relay (ulimit -n 6; with fewer libxcb reads the server itself), and
+//      keeps one.
 //  [x] The screen DISPLAY names (":0.1"), natively.
 //  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
 //      with straight ramps in a colour map of ours, and a screen whose own
@@ -81,6 +86,8 @@
 //  [ ] More than one window, resizing, maximising, fractional scaling.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
 //  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
+//  [ ] With no descriptor to spare for the relay (ulimit -n 5) a server that
+//      stops inside a reply at start-up is waited for, as libxcb waits.
 //  [ ] The popup lights no item under the pointer (the page's does not
 //      either); with a window manager the port's menu loop still runs when
 //      that manager leaves Alt+Space to us, with nothing drawn.
@@ -259,6 +266,7 @@ void Handle(const xcb_generic_event_t& event, EventSink sink) {
 xcb_generic_event_t* NextEvent() {
   xcb_generic_event_t* e = xcb_poll_for_queued_event(x.connection);
   if (e != nullptr || !x.maybe_readable) return e;
+  PassInput();
   e = xcb_poll_for_event(x.connection);
   if (e == nullptr) x.maybe_readable = false;
   return e;
@@ -345,8 +353,7 @@ void Pause(std::uint32_t milliseconds) {
       std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
   }
   if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
-    xcb_flush(x.connection);
-    if (!desktop::WaitReadable(xcb_get_file_descriptor(x.connection), deadline)) return;
+    if (!AwaitInput(deadline)) return;
     x.maybe_readable = true;
   }
   desktop::SleepUntil(deadline);

@@ -83,7 +83,7 @@ void InternAtoms() {
 std::string Resources() {
   const xcb_screen_t* first = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
   const xcb_get_property_cookie_t cookie = xcb_get_property(
-      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 64 * 1024);
+      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kResourceUnits);
   auto* reply = static_cast<xcb_get_property_reply_t*>(WaitReply(cookie.sequence));
   std::string text;
   if (reply != nullptr && reply->format == 8)
@@ -217,7 +217,7 @@ bool Shown() {
     x.viewable = true;
     FocusWithoutAWindowManager();
     InstallOwnColourMap();
-    xcb_flush(x.connection);
+    Flush();
     // Start-up ends once a frame is on screen: the first present after
     // this, or the one made before the window showed.
     if (x.presented) DisarmStartupBound();
@@ -226,7 +226,7 @@ bool Shown() {
   const std::uint32_t now = desktop::Milliseconds();
   if (state == XCB_MAP_STATE_UNMAPPED && now - x.map_asked_at >= kMapRetryMs) {
     xcb_map_window(x.connection, x.window);
-    xcb_flush(x.connection);
+    Flush();
     x.map_asked_at = now;
   }
   return false;
@@ -268,6 +268,9 @@ bool CreateWindow(std::string_view title, int client_width, int client_height) {
   OfferOnlyMoveAndClose();
   FixTheSize(width, height);
   Name(title);
+  // The icons are start-up's largest request: on to the server before
+  // libxcb has more to write (x11_waits.cpp says why).
+  Flush();
   x.gc = xcb_generate_id(x.connection);
   xcb_create_gc(x.connection, x.gc, x.window, 0, nullptr);
   x.resend_all = true;
