@@ -134,16 +134,18 @@ CHROMIUM_ARGS = ["--headless", "--disable-gpu", "--no-first-run",
 TRACE = "devtools.timeline,toplevel"
 
 
-def chromium(trace):
+def chromium(trace=None, page_load_strategy=None):
     """(driver, its chromedriver service, the profile folder) of a fresh
-    headless Chromium that counts the frames on screen, tracing with
-    `trace` not None."""
+    headless Chromium with a profile of its own, tracing with `trace` not
+    None."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
     profile = tempfile.mkdtemp(prefix="skivora-bench-")
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    if page_load_strategy:
+        options.page_load_strategy = page_load_strategy
     for arg in CHROMIUM_ARGS + [f"--user-data-dir={profile}"]:
         options.add_argument(arg)
     if trace is not None:
@@ -152,7 +154,12 @@ def chromium(trace):
                                                              "enablePage": False,
                                                              "traceCategories": TRACE})
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-    driver = webdriver.Chrome(options=options, service=service)
+    return webdriver.Chrome(options=options, service=service), service, profile
+
+
+def counting_chromium(trace):
+    """chromium() with the page's frames on screen counted."""
+    driver, service, profile = chromium(trace)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ON_SCREEN})
     return driver, service, profile
 
@@ -162,7 +169,7 @@ def web_run(url, seconds, lens=False, seen=None, trace=None):
     the canvas paints and the lens's draws of them. With `trace` (a list),
     dragging is traced and the trace's events of that stretch go there."""
     import page as page_module
-    driver, service, profile = chromium(trace)
+    driver, service, profile = counting_chromium(trace)
     try:
         page = page_module.Page(driver, url)
         page.open()
@@ -194,7 +201,7 @@ def web_run(url, seconds, lens=False, seen=None, trace=None):
 def floor_run(url, seconds, trace=None):
     """The floor page (bench/web_floor): a bare page whose canvas changes every
     animation frame, measured as the page is; its idle phase is the same."""
-    driver, service, profile = chromium(trace)
+    driver, service, profile = counting_chromium(trace)
     try:
         driver.get(url + "index.html")
         time.sleep(2)

@@ -22,30 +22,38 @@ endif()
 
 # The page is a folder for a web server, build/<preset>/site: the page's own
 # files and the texts its licences ask for, nothing else of the build folder.
-# scripts/serve-web.sh serves it and scripts/package.sh web zips it.
+# scripts/serve-web.sh serves it and scripts/package.sh web zips it. The texts
+# are named .txt, so that any web server sends them as text for the browser
+# to show rather than a file to save; the service worker in it lists every
+# file with its hash (cmake/page_worker.cmake), so it keeps what ships.
 if(EMSCRIPTEN)
   set(site ${PROJECT_BINARY_DIR}/site)
-  configure_file(${skivora_packaging}/README-web.in ${skivora_generated}/README @ONLY)
+  configure_file(${skivora_packaging}/README-web.in ${skivora_generated}/README.txt @ONLY)
   # Which source tarball the GPL's offer is, beside the licence texts.
-  configure_file(${skivora_packaging}/SOURCE-web.in ${skivora_generated}/SOURCE @ONLY)
+  configure_file(${skivora_packaging}/SOURCE-web.in ${skivora_generated}/SOURCE.txt @ONLY)
   # The page's own files, as platform/web lists them.
   file(STRINGS ${PROJECT_BINARY_DIR}/page-files.txt page_names)
   list(TRANSFORM page_names PREPEND ${PROJECT_BINARY_DIR}/ OUTPUT_VARIABLE page_files)
   # The glyphs are GPL-2+, libc++ and compiler-rt Apache-2.0 with the LLVM
   # exception: a browser user has neither text on disk, so both ship, with
   # the record of every part of Emscripten's runtime and libraries.
-  set(licence_files /usr/share/common-licenses/GPL-2 /usr/share/common-licenses/Apache-2.0)
   set(emscripten_copyright /usr/share/doc/emscripten/copyright)
   # Made again on every build: a few small copies.
   add_custom_target(skivora_site ALL
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/licences
-    COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${skivora_generated}/README
-            ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/LICENSE
-            ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md ${site}
-    COMMAND ${CMAKE_COMMAND} -E copy ${licence_files} ${skivora_generated}/SOURCE
-            ${site}/licences
-    COMMAND ${CMAKE_COMMAND} -E copy ${emscripten_copyright} ${site}/licences/emscripten-copyright
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${skivora_generated}/README.txt ${site}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/NEWS ${site}/NEWS.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${site}/LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/THIRD_PARTY_NOTICES.md
+            ${site}/THIRD_PARTY_NOTICES.txt
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/common-licenses/GPL-2 ${site}/licences/GPL-2.txt
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/common-licenses/Apache-2.0
+            ${site}/licences/Apache-2.0.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${emscripten_copyright}
+            ${site}/licences/emscripten-copyright.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${skivora_generated}/SOURCE.txt ${site}/licences/SOURCE.txt
+    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -P ${PROJECT_SOURCE_DIR}/cmake/page_worker.cmake
     COMMENT "Putting the page's files in ${site}"
     VERBATIM)
   add_dependencies(skivora_site skivora)

@@ -3,7 +3,7 @@
 lens beside the window, frozen on a replayed line at 16x, moved to show
 the line whole, one call selected.
 
-usage: scripts/web-lens-screenshot.py [OUT.png]   (needs build/web)"""
+usage: scripts/web-lens-screenshot.py [OUT.png]   (needs build/web/site)"""
 
 import os
 import pathlib
@@ -34,7 +34,7 @@ def main():
     driver = webdriver.Chrome(options=options,
                               service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"))
     try:
-        with serving(ROOT / "build" / "web") as url:
+        with serving(ROOT / "build" / "web" / "site") as url:
             page = page_module.Page(driver, url)
             page.open(url + "index.html#line=100,150,117,157")
             page_module.wait_for(lambda: len(page.js("return skivoraLens.calls()")) == 18,
@@ -45,7 +45,8 @@ def main():
             page.js("skivoraLens.freeze(true);")
             view = page.js("return document.getElementById('lens-box').shadowRoot.firstChild")
             view.send_keys(*["\ue012"] * 8, *["\ue013"] * 6)  # left, up: the whole line
-            page.js("const row = document.getElementById('lens-steps-body').rows[6];"
+            page.js("const row = document.querySelector("
+                    "'#lens-steps-body tr[aria-rowindex=\"8\"]');"
                     "row.focus({preventScroll: true}); row.scrollIntoView({block: 'nearest'});"
                     "window.scrollTo(0, 0);")
             time.sleep(0.3)

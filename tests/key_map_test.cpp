@@ -7,11 +7,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/xkb_key_event.h"
 #include "platform/desktop/xkb_key_map.h"
 #include "platform/win32.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 using port::PcScanCode;
 using port::host::Modifiers;
+using port::xkb::KeyChange;
+using port::xkb::KeyEventOf;
 using port::xkb::Level0Sym;
 using port::xkb::ModifiersOf;
 using port::xkb::ScanCode;
@@ -272,6 +276,21 @@ TEST(XkbKeyMap, EveryLetterPlaceIsItsUsLetterOnUsAndRussian) {
   }
 }
 
+// The one table of US places, held to what xkb-data's US keymap means at
+// each place where its keysym alone has a code: a slip in the table would
+// send every host the wrong code there.
+TEST(XkbKeyMap, UsTableIsWhatTheUsKeymapMeans) {
+  const Layout& us = LayoutNamed("us");
+  ASSERT_TRUE(us.compiled());
+  for (const auto& place : port::scan_code::kPlaces) {
+    const xkb_keysym_t sym = us.Level0(place.evdev);
+    const unsigned by_keysym = VirtualKey(sym, 0);  // place 0: no place to fall back to
+    if (by_keysym == 0) continue;
+    EXPECT_EQ(port::UsVirtualKey(place.evdev), by_keysym)
+        << "place " << place.evdev << ", level 0 " << SymName(sym);
+  }
+}
+
 TEST(XkbKeyMap, GermanLettersDifferFromUsOnlyAtYAndZ) {
   const Layout& de = LayoutNamed("de");
   ASSERT_TRUE(de.compiled());
@@ -505,6 +524,102 @@ TEST(XkbKeyMap, TypedCharacterFollowsTheLayoutAndItsLevels) {
     EXPECT_EQ(static_cast<unsigned>(got.character), static_cast<unsigned>(c.character))
         << c.layout << ", place " << c.place;
     EXPECT_EQ(got.dead, c.dead) << c.layout << ", place " << c.place;
+  }
+}
+
+// What a desktop host hands the port for each key of a sequence typed on a
+// keyboard whose state the window system keeps (here a state that follows
+// the keys themselves). The window system may describe the state before
+// the key, as X11's StateNotify after the key does, or after it, as a
+// compositor that sends wl_keyboard.modifiers first would: the event is
+// the same either way.
+TEST(XkbKeyEvent, SequencesAsTheWindowSystemReportsThem) {
+  struct Step {
+    unsigned place;
+    KeyChange change;
+    unsigned key;  // 0: no event
+    char32_t character;
+    bool dead;
+    Modifiers modifiers;
+  };
+  using enum KeyChange;
+  constexpr Modifiers kNone{};
+  constexpr Modifiers kShift{.shift = true};
+  constexpr Modifiers kAlt{.alt = true};
+  constexpr Modifiers kAltGr{.control = true, .alt = true};
+  const struct {
+    const char* name;
+    const char* layout;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"us x", "us", {{KEY_X, Down, 'X', U'x', false, kNone}, {KEY_X, Up, 'X', 0, false, kNone}}},
+      {"us shift+x: shift's own press carries shift, its release none",
+       "us",
+       {{KEY_LEFTSHIFT, Down, VK_SHIFT, 0, false, kShift},
+        {KEY_X, Down, 'X', U'X', false, kShift},
+        {KEY_X, Repeat, 'X', U'X', false, kShift},
+        {KEY_X, Up, 'X', 0, false, kShift},
+        {KEY_LEFTSHIFT, Up, VK_SHIFT, 0, false, kNone}}},
+      {"us alt+x",
+       "us",
+       {{KEY_LEFTALT, Down, VK_MENU, 0, false, kAlt},
+        {KEY_X, Down, 'X', U'x', false, kAlt},
+        {KEY_LEFTALT, Up, VK_MENU, 0, false, kNone}}},
+      {"de altgr+q: altgr's own press is ctrl+alt, q types @",
+       "de",
+       {{KEY_RIGHTALT, Down, VK_MENU, 0, false, kAltGr},
+        {KEY_Q, Down, 'Q', U'@', false, kAltGr},
+        {KEY_Q, Up, 'Q', 0, false, kAltGr},
+        {KEY_RIGHTALT, Up, VK_MENU, 0, false, kNone},
+        {KEY_Q, Down, 'Q', U'q', false, kNone}}},
+      {"fr dead circumflex, then e",
+       "fr",
+       {{KEY_LEFTBRACE, Down, VK_OEM_4, U'^', true, kNone},
+        {KEY_LEFTBRACE, Up, VK_OEM_4, 0, false, kNone},
+        {KEY_E, Down, 'E', U'e', false, kNone}}},
+      {"fr shift+1 types 1 on the digit key",
+       "fr",
+       {{KEY_LEFTSHIFT, Down, VK_SHIFT, 0, false, kShift},
+        {KEY_1, Down, '1', U'1', false, kShift}}},
+      {"us volume up has no code", "us", {{KEY_VOLUMEUP, Down, 0, 0, false, kNone}}},
+  };
+  for (const auto& c : cases) {
+    const Layout& layout = LayoutNamed(c.layout);
+    ASSERT_TRUE(layout.compiled()) << c.layout;
+    for (const bool described_after : {false, true}) {
+      const State keyboard = layout.NewState();
+      for (const Step& step : c.steps) {
+        const xkb_keycode_t code = step.place + kXKeycodeOffset;
+        const auto press = [&] {
+          if (step.change != Repeat)
+            xkb_state_update_key(keyboard.get(), code,
+                                 step.change == Up ? XKB_KEY_UP : XKB_KEY_DOWN);
+        };
+        if (described_after) press();
+        const std::optional<port::host::Event> e = KeyEventOf(keyboard.get(), code, step.change);
+        if (!described_after) press();
+        const std::string where = std::string(c.name) + ", place " + std::to_string(step.place) +
+                                  (described_after ? ", described after the key" : "");
+        if (step.key == 0) {
+          EXPECT_FALSE(e.has_value()) << where;
+          continue;
+        }
+        ASSERT_TRUE(e.has_value()) << where;
+        EXPECT_EQ(e->kind, step.change == Up ? port::host::Event::Kind::KeyUp
+                                             : port::host::Event::Kind::KeyDown)
+            << where;
+        EXPECT_EQ(e->key, step.key) << where;
+        EXPECT_EQ(e->repeat, step.change == Repeat) << where;
+        EXPECT_EQ(e->scan_code, ScanCode(step.place).code) << where;
+        EXPECT_EQ(e->extended, ScanCode(step.place).extended) << where;
+        EXPECT_EQ(static_cast<unsigned>(e->character), static_cast<unsigned>(step.character))
+            << where;
+        EXPECT_EQ(e->dead, step.dead) << where;
+        EXPECT_EQ(e->modifiers, step.modifiers)
+            << where << ": shift " << e->modifiers.shift << " control " << e->modifiers.control
+            << " alt " << e->modifiers.alt;
+      }
+    }
   }
 }
 

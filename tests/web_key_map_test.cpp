@@ -61,6 +61,8 @@ const KeyCase kKeyCases[] = {
     {"azerty a", "a", "KeyQ", 'A'},
     // ...but a digit key that types '&' unshifted is still the digit.
     {"azerty 1", "&", "Digit1", '1'},
+    {"azerty 4, typing an apostrophe", "'", "Digit4", '4'},
+    {"azerty 6, typing a minus", "-", "Digit6", '6'},
     // Non-Latin letters and dead keys fall back to the key's place.
     {"cyrillic short i", "\xD0\xB9", "KeyQ", 'Q'},
     {"cyrillic che", "\xD1\x87", "KeyX", 'X'},

@@ -1,6 +1,5 @@
 #include "platform/desktop/xkb_key_map.h"
 
-#include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <array>
@@ -16,8 +15,7 @@ constexpr unsigned kNone = 0;
 
 using Named = std::pair<xkb_keysym_t, unsigned>;
 
-// Keys that make no character, and the OEM codes a US layout gives the keys
-// that make punctuation, by the character the key makes unshifted.
+// The named keys, by keysym.
 constexpr std::array kNamed = {
     Named{XKB_KEY_BackSpace, VK_BACK},
     Named{XKB_KEY_Tab, VK_TAB},
@@ -57,17 +55,6 @@ constexpr std::array kNamed = {
     Named{XKB_KEY_KP_Divide, VK_DIVIDE},
     Named{XKB_KEY_Num_Lock, VK_NUMLOCK},
     Named{XKB_KEY_Scroll_Lock, VK_SCROLL},
-    Named{XKB_KEY_semicolon, VK_OEM_1},
-    Named{XKB_KEY_equal, VK_OEM_PLUS},
-    Named{XKB_KEY_comma, VK_OEM_COMMA},
-    Named{XKB_KEY_minus, VK_OEM_MINUS},
-    Named{XKB_KEY_period, VK_OEM_PERIOD},
-    Named{XKB_KEY_slash, VK_OEM_2},
-    Named{XKB_KEY_grave, VK_OEM_3},
-    Named{XKB_KEY_bracketleft, VK_OEM_4},
-    Named{XKB_KEY_backslash, VK_OEM_5},
-    Named{XKB_KEY_bracketright, VK_OEM_6},
-    Named{XKB_KEY_apostrophe, VK_OEM_7},
 };
 
 template <typename Key, std::size_t N>
@@ -84,100 +71,18 @@ unsigned FromKeysym(xkb_keysym_t sym) {
   if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return '0' + (sym - XKB_KEY_0);
   if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) return VK_F1 + (sym - XKB_KEY_F1);
   if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) return VK_NUMPAD0 + (sym - XKB_KEY_KP_0);
+  // Printable ASCII keysyms are their characters.
+  if (sym >= XKB_KEY_space && sym <= XKB_KEY_asciitilde)
+    if (const unsigned vk = UsPunctuationKey(sym)) return vk;
   return Find(kNamed, sym);
-}
-
-using Place = std::pair<unsigned, unsigned>;
-
-// The keypad by place: its keys say KP_1 or KP_End depending on Num Lock.
-constexpr std::array kKeypad = {
-    Place{KEY_KP0, VK_NUMPAD0},         Place{KEY_KP1, VK_NUMPAD1},
-    Place{KEY_KP2, VK_NUMPAD0 + 2},     Place{KEY_KP3, VK_NUMPAD0 + 3},
-    Place{KEY_KP4, VK_NUMPAD0 + 4},     Place{KEY_KP5, VK_NUMPAD5},
-    Place{KEY_KP6, VK_NUMPAD0 + 6},     Place{KEY_KP7, VK_NUMPAD0 + 7},
-    Place{KEY_KP8, VK_NUMPAD0 + 8},     Place{KEY_KP9, VK_NUMPAD9},
-    Place{KEY_KPDOT, VK_DECIMAL},       Place{KEY_KPENTER, VK_RETURN},
-    Place{KEY_KPASTERISK, VK_MULTIPLY}, Place{KEY_KPPLUS, VK_ADD},
-    Place{KEY_KPMINUS, VK_SUBTRACT},    Place{KEY_KPSLASH, VK_DIVIDE},
-};
-
-using UsPlace = std::pair<unsigned, xkb_keysym_t>;
-
-// What a US layout's level 0 has at the places whose meaning is not the same
-// in every layout's (letters, digits and F keys are counted out below), and
-// at the named keys, for keymaps that leave one without a keysym.
-constexpr std::array kUsPlaces = {
-    UsPlace{KEY_ESC, XKB_KEY_Escape},
-    UsPlace{KEY_MINUS, XKB_KEY_minus},
-    UsPlace{KEY_EQUAL, XKB_KEY_equal},
-    UsPlace{KEY_BACKSPACE, XKB_KEY_BackSpace},
-    UsPlace{KEY_TAB, XKB_KEY_Tab},
-    UsPlace{KEY_LEFTBRACE, XKB_KEY_bracketleft},
-    UsPlace{KEY_RIGHTBRACE, XKB_KEY_bracketright},
-    UsPlace{KEY_ENTER, XKB_KEY_Return},
-    UsPlace{KEY_LEFTCTRL, XKB_KEY_Control_L},
-    UsPlace{KEY_SEMICOLON, XKB_KEY_semicolon},
-    UsPlace{KEY_APOSTROPHE, XKB_KEY_apostrophe},
-    UsPlace{KEY_GRAVE, XKB_KEY_grave},
-    UsPlace{KEY_LEFTSHIFT, XKB_KEY_Shift_L},
-    UsPlace{KEY_BACKSLASH, XKB_KEY_backslash},
-    UsPlace{KEY_COMMA, XKB_KEY_comma},
-    UsPlace{KEY_DOT, XKB_KEY_period},
-    UsPlace{KEY_SLASH, XKB_KEY_slash},
-    UsPlace{KEY_RIGHTSHIFT, XKB_KEY_Shift_R},
-    UsPlace{KEY_LEFTALT, XKB_KEY_Alt_L},
-    UsPlace{KEY_SPACE, XKB_KEY_space},
-    UsPlace{KEY_CAPSLOCK, XKB_KEY_Caps_Lock},
-    UsPlace{KEY_NUMLOCK, XKB_KEY_Num_Lock},
-    UsPlace{KEY_SCROLLLOCK, XKB_KEY_Scroll_Lock},
-    UsPlace{KEY_RIGHTCTRL, XKB_KEY_Control_R},
-    UsPlace{KEY_SYSRQ, XKB_KEY_Print},
-    UsPlace{KEY_RIGHTALT, XKB_KEY_Alt_R},
-    UsPlace{KEY_HOME, XKB_KEY_Home},
-    UsPlace{KEY_UP, XKB_KEY_Up},
-    UsPlace{KEY_PAGEUP, XKB_KEY_Prior},
-    UsPlace{KEY_LEFT, XKB_KEY_Left},
-    UsPlace{KEY_RIGHT, XKB_KEY_Right},
-    UsPlace{KEY_END, XKB_KEY_End},
-    UsPlace{KEY_DOWN, XKB_KEY_Down},
-    UsPlace{KEY_PAGEDOWN, XKB_KEY_Next},
-    UsPlace{KEY_INSERT, XKB_KEY_Insert},
-    UsPlace{KEY_DELETE, XKB_KEY_Delete},
-    UsPlace{KEY_PAUSE, XKB_KEY_Pause},
-    UsPlace{KEY_LEFTMETA, XKB_KEY_Super_L},
-    UsPlace{KEY_RIGHTMETA, XKB_KEY_Super_R},
-    UsPlace{KEY_COMPOSE, XKB_KEY_Menu},
-};
-
-// The virtual-key code a US layout gives the key at this place.
-unsigned FromUsPlace(unsigned evdev_code) {
-  for (std::size_t i = 0; i < evdev::kLetters.size(); ++i) {
-    if (evdev::Letter(i) == evdev_code) return 'A' + static_cast<unsigned>(i);
-  }
-  for (unsigned n = 1; n <= 24; ++n) {
-    if (evdev::FunctionKey(n) == evdev_code) return VK_F1 + n - 1;
-  }
-  for (const auto& [place, sym] : kUsPlaces) {
-    if (place == evdev_code) return FromKeysym(sym);
-  }
-  return kNone;
-}
-
-// The digit on the digit-row key at this place, or -1.
-int DigitAt(unsigned evdev_code) {
-  for (unsigned digit = 0; digit <= 9; ++digit) {
-    if (evdev::Digit(digit) == evdev_code) return static_cast<int>(digit);
-  }
-  return -1;
 }
 
 }  // namespace
 
 unsigned VirtualKey(xkb_keysym_t level0_sym, unsigned evdev_code) {
-  if (const unsigned vk = Find(kKeypad, evdev_code)) return vk;
-  if (const int digit = DigitAt(evdev_code); digit >= 0) return '0' + static_cast<unsigned>(digit);
+  if (evdev::LayoutFree(evdev_code)) return UsVirtualKey(evdev_code);
   if (const unsigned vk = FromKeysym(level0_sym)) return vk;
-  return FromUsPlace(evdev_code);
+  return UsVirtualKey(evdev_code);
 }
 
 port::PcScanCode ScanCode(unsigned evdev_code) {

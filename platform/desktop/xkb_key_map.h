@@ -7,7 +7,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "platform/port/host.h"
-#include "platform/port/pc_scan_code.h"
+#include "platform/port/pc_keyboard.h"
 
 namespace port::xkb {
 

@@ -90,10 +90,6 @@ Rect BoxOf(std::span<const Rect> areas) {
 
 }  // namespace
 
-void CapChangedAreas(std::vector<Rect>& areas) {
-  if (areas.size() > Surface::kMaxChangedAreas) areas.assign(1, BoxOf(areas));
-}
-
 void ChangedAreas::add(const Rect& area) {
   Rect added = area;
   if (added.empty()) return;
@@ -255,8 +251,12 @@ Rect Surface::take_damage() {
     add_changed_span(y, left, right, band_pixels);
     box = Union(box, {left, y, right, y + 1});
   }
-  CapChangedAreas(changes_);
+  CapAreas(changes_);
   return box;
+}
+
+void Surface::CapAreas(std::vector<Rect>& areas) {
+  if (areas.size() > kMaxChangedAreas) areas.assign(1, BoxOf(areas));
 }
 
 }  // namespace port

@@ -34,10 +34,6 @@ struct Rect {
 Rect Intersect(const Rect& a, const Rect& b);
 Rect Union(const Rect& a, const Rect& b);  // the bounding box; empty sides ignored
 
-// Past Surface::kMaxChangedAreas rectangles, their bounding box alone: each
-// is a request of its own to a window system.
-void CapChangedAreas(std::vector<Rect>& areas);
-
 inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
 inline constexpr std::uint32_t kBlack = 0x00000000;
 
@@ -97,6 +93,9 @@ class Surface {
   // previous picture needs to send only these.
   [[nodiscard]] std::span<const Rect> changed_areas() const { return changes_; }
   static constexpr std::size_t kMaxChangedAreas = 64;
+  // Areas a host still owes a window system, kept as changed_areas() is:
+  // past kMaxChangedAreas, their bounding box alone.
+  static void CapAreas(std::vector<Rect>& areas);
   // Whether anything was written in the period the last take_damage() ended,
   // whatever it was written to: a frame that leaves the surface alone costs
   // the present nothing.

@@ -12,19 +12,32 @@ constexpr std::uint32_t kLight = 0x00FFFFFF;
 constexpr std::uint32_t kShadow = 0x00808080;
 constexpr std::uint32_t kDarkShadow = 0x00404040;
 
-// A raised edge two pixels wide around `r`, as classic buttons and dialog
-// frames have it: light top-left, dark bottom-right.
-void RaisedEdge(Surface& s, const Rect& r, std::uint32_t outer_light) {
-  const struct {
-    std::uint32_t light, dark;
-  } rings[2] = {{outer_light, kDarkShadow}, {kLight, kShadow}};
+struct Ring {
+  std::uint32_t top_left, bottom_right;
+};
+
+// An edge two rings wide around `r`, as classic buttons and dialog frames
+// have it.
+void Edge(Surface& s, const Rect& r, const Ring (&rings)[2]) {
   for (int i = 0; i < 2; ++i) {
     const Rect in{r.left + i, r.top + i, r.right - i, r.bottom - i};
-    s.fill({in.left, in.top, in.right - 1, in.top + 1}, rings[i].light);
-    s.fill({in.left, in.top, in.left + 1, in.bottom - 1}, rings[i].light);
-    s.fill({in.left, in.bottom - 1, in.right, in.bottom}, rings[i].dark);
-    s.fill({in.right - 1, in.top, in.right, in.bottom}, rings[i].dark);
+    s.fill({in.left, in.top, in.right - 1, in.top + 1}, rings[i].top_left);
+    s.fill({in.left, in.top, in.left + 1, in.bottom - 1}, rings[i].top_left);
+    s.fill({in.left, in.bottom - 1, in.right, in.bottom}, rings[i].bottom_right);
+    s.fill({in.right - 1, in.top, in.right, in.bottom}, rings[i].bottom_right);
   }
+}
+
+// Raised: light top-left, dark bottom-right.
+void RaisedEdge(Surface& s, const Rect& r, std::uint32_t outer_light) {
+  const Ring rings[2] = {{outer_light, kDarkShadow}, {kLight, kShadow}};
+  Edge(s, r, rings);
+}
+
+// Pushed in, as a button held down: the raised edge's colours swapped.
+void SunkenEdge(Surface& s, const Rect& r) {
+  const Ring rings[2] = {{kDarkShadow, kLight}, {kShadow, kFace}};
+  Edge(s, r, rings);
 }
 
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int num, int den) {
@@ -57,21 +70,26 @@ void Title(Surface& s, const Rect& caption, int right_limit, std::string_view ti
       if (scratch.at(x, y) == kBlack) s.plot(x0 + x, y0 + y, kTitleInk);
 }
 
-void CloseBox(Surface& s, const Rect& box) {
-  s.fill(box, kFace);
-  RaisedEdge(s, box, kFace);
-  // An 8 x 7 cross, two pixels thick, in the middle.
-  const int cx = box.left + (box.width() - 8) / 2;
-  const int cy = box.top + (box.height() - 7) / 2;
+}  // namespace
+
+void DrawCloseBox(Surface& window, const Rect& box, bool pressed) {
+  window.fill(box, kFace);
+  if (pressed)
+    SunkenEdge(window, box);
+  else
+    RaisedEdge(window, box, kFace);
+  // An 8 x 7 cross, two pixels thick, in the middle; a pixel down and right
+  // while pressed.
+  const int shift = pressed ? 1 : 0;
+  const int cx = box.left + (box.width() - 8) / 2 + shift;
+  const int cy = box.top + (box.height() - 7) / 2 + shift;
   for (int i = 0; i < 7; ++i) {
     for (int t = 0; t < 2; ++t) {
-      s.plot(cx + i + t, cy + i, kBlack);
-      s.plot(cx + 7 - i - t, cy + i, kBlack);
+      window.plot(cx + i + t, cy + i, kBlack);
+      window.plot(cx + 7 - i - t, cy + i, kBlack);
     }
   }
 }
-
-}  // namespace
 
 void DrawClassicFrame(Surface& window, const FrameLayout& layout, std::string_view title) {
   if (layout.caption.empty()) return;
@@ -84,7 +102,7 @@ void DrawClassicFrame(Surface& window, const FrameLayout& layout, std::string_vi
   RaisedEdge(window, all, kFace);
   Caption(window, layout.caption);
   Title(window, layout.caption, layout.close_box.left - 2, title);
-  CloseBox(window, layout.close_box);
+  DrawCloseBox(window, layout.close_box, false);
 }
 
 }  // namespace port::wayland

@@ -1,15 +1,22 @@
 // Reaching the compositor: the connection, the globals it offers, and every
 // wait on it bounded, so that a failure is one line saying what failed.
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/printable.h"
@@ -21,17 +28,35 @@ namespace {
 
 // --- registry ------------------------------------------------------------
 
-void OutputGeometry(void* /*unused*/, wl_output* /*unused*/, std::int32_t /*unused*/,
+Output* Find(wl_output* output) {
+  for (auto& o : w.outputs)
+    if (o.output == output) return &o;
+  return nullptr;
+}
+
+void OutputGeometry(void* /*unused*/, wl_output* output, std::int32_t /*unused*/,
                     std::int32_t /*unused*/, std::int32_t /*unused*/, std::int32_t /*unused*/,
                     std::int32_t /*unused*/, const char* /*unused*/, const char* /*unused*/,
-                    std::int32_t /*unused*/) {}
-void OutputMode(void* /*unused*/, wl_output* /*unused*/, std::uint32_t /*unused*/,
-                std::int32_t /*unused*/, std::int32_t /*unused*/, std::int32_t /*unused*/) {}
-void OutputDone(void* /*unused*/, wl_output* /*unused*/) {}
-void OutputScale(void* /*unused*/, wl_output* output, std::int32_t factor) {
-  for (auto& o : w.outputs)
-    if (o.output == output) o.scale = factor < 1 ? 1 : factor;
+                    std::int32_t transform) {
+  Output* o = Find(output);
+  if (o == nullptr) return;
+  const bool turned = (transform & WL_OUTPUT_TRANSFORM_90) != 0;
+  if (turned != o->turned) std::swap(o->width, o->height);
+  o->turned = turned;
+}
+void OutputMode(void* /*unused*/, wl_output* output, std::uint32_t flags, std::int32_t width,
+                std::int32_t height, std::int32_t /*unused*/) {
+  Output* o = Find(output);
+  if (o == nullptr || (flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  o->width = o->turned ? height : width;
+  o->height = o->turned ? width : height;
+}
+// The scale and mode are told first, this last.
+void OutputDone(void* /*unused*/, wl_output* /*unused*/) {
   ApplyScale();
+}
+void OutputScale(void* /*unused*/, wl_output* output, std::int32_t factor) {
+  if (Output* o = Find(output)) o->scale = factor < 1 ? 1 : factor;
 }
 const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
                                             OutputScale,    nullptr,    nullptr};
@@ -80,9 +105,38 @@ void RegistryGlobalRemove(void* /*unused*/, wl_registry* /*unused*/, std::uint32
 }
 const wl_registry_listener kRegistryListener = {RegistryGlobal, RegistryGlobalRemove};
 
+// --- what libwayland says ------------------------------------------------
+
+// libwayland's own lines (XDG_RUNTIME_DIR unset, a socket path too long, a
+// protocol error) are kept for ours rather than printed beside them. The
+// reader thread may log too.
+std::mutex log_lock;
+std::array<char, 240> last_log{};
+
+void KeepLog(const char* format, va_list args) {
+  const std::lock_guard<std::mutex> hold(log_lock);
+  std::vsnprintf(last_log.data(), last_log.size(), format, args);
+}
+
+// The last line libwayland logged, made one clause of ours: without its
+// "error: " and its end; empty when it said nothing.
+std::string TakeLog() {
+  std::string line;
+  {
+    const std::lock_guard<std::mutex> hold(log_lock);
+    line = last_log.data();
+    last_log[0] = '\0';
+  }
+  if (line.starts_with("error: ")) line.erase(0, 7);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '.' || line.back() == ' '))
+    line.pop_back();
+  return printable::Echo(line, 200);
+}
+
 // --- the connection ------------------------------------------------------
 
-// "WAYLAND_DISPLAY=wayland-1" or what else names the socket.
+// "WAYLAND_DISPLAY=wayland-1" or what else names the socket; read before
+// connecting, since libwayland takes WAYLAND_SOCKET out of the environment.
 std::string Named() {
   const char* display = std::getenv("WAYLAND_DISPLAY");
   const char* socket = std::getenv("WAYLAND_SOCKET");
@@ -109,32 +163,77 @@ void Disconnect() {
   w = State{};
 }
 
+// --- the reader ----------------------------------------------------------
+
+// Once the window shows, the main thread reads the socket at each pump, and
+// a thread of ours stands by: when the main thread has not read for
+// kLateMs (busy, or swapped out), it reads whatever the compositor sends
+// until the main thread is back, so that the socket does not fill (the
+// compositor drops a client it cannot write to). It only reads: what it
+// reads waits in libwayland's queue until the main thread dispatches it, so
+// every listener runs there, inside the port's calls. It reads for a queue
+// of its own, which never holds an event, so that events waiting for the
+// main thread never stop it reading. Its state is its own and trivially
+// destructible: it runs until the process ends, and nothing here may be
+// torn down under it.
+constexpr std::uint32_t kLateMs = 50;
+
+struct Reader {
+  wl_display* display = nullptr;
+  wl_event_queue* queue = nullptr;
+  pthread_t thread{};
+  std::atomic<std::uint32_t> main_read_at{0};  // desktop::Milliseconds()
+};
+Reader reader;
+
+void* ReadForever(void* /*unused*/) {
+  const int fd = wl_display_get_fd(reader.display);
+  for (;;) {
+    // Nothing to do while nothing comes.
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0) continue;
+    const auto late_in = static_cast<std::int32_t>(
+        reader.main_read_at.load(std::memory_order_relaxed) + kLateMs - desktop::Milliseconds());
+    if (late_in > 0) {
+      desktop::SleepUntil(desktop::Deadline::In(static_cast<std::uint32_t>(late_in)));
+      continue;
+    }
+    if (wl_display_prepare_read_queue(reader.display, reader.queue) != 0) return nullptr;
+    if (!desktop::WaitReadable(fd, desktop::Deadline::In(0))) {
+      wl_display_cancel_read(reader.display);
+      continue;
+    }
+    // A broken connection leaves its error in the display, which the main
+    // thread's next dispatch reports.
+    if (wl_display_read_events(reader.display) < 0) return nullptr;
+  }
+}
+
 }  // namespace
 
-bool RoundTripBy(std::uint32_t deadline_ms) {
+bool RoundTrip() {
   bool done = false;
   wl_callback* sync = wl_display_sync(w.display);
   static const wl_callback_listener kDone = {
       [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
   wl_callback_add_listener(sync, &kDone, &done);
+  desktop::Deadline deadline = desktop::Deadline::In(desktop::kSilenceMs);
   while (!done) {
     if (wl_display_flush(w.display) < 0 && errno != EAGAIN) break;
     if (wl_display_prepare_read(w.display) != 0) {
       if (wl_display_dispatch_pending(w.display) < 0) break;
       continue;
     }
-    const auto left = static_cast<std::int32_t>(deadline_ms - desktop::Milliseconds());
-    pollfd p{wl_display_get_fd(w.display), POLLIN, 0};
-    const int ready = left > 0 ? poll(&p, 1, left) : 0;
-    if (ready <= 0) {
+    if (!desktop::WaitReadable(wl_display_get_fd(w.display), deadline)) {
       wl_display_cancel_read(w.display);
-      if (ready < 0 && errno == EINTR) continue;
       break;
     }
     if (wl_display_read_events(w.display) < 0) break;
+    deadline = desktop::Deadline::In(desktop::kSilenceMs);
     if (wl_display_dispatch_pending(w.display) < 0) break;
   }
-  if (!done) wl_callback_destroy(sync);
+  // Ours to destroy, answered or not.
+  wl_callback_destroy(sync);
   return done;
 }
 
@@ -144,24 +243,29 @@ host::Reach Connect(std::string& why) {
   const char* socket = std::getenv("WAYLAND_SOCKET");
   if ((display == nullptr || display[0] == '\0') && (socket == nullptr || socket[0] == '\0'))
     return host::Reach::NotNamed;
+  wl_log_set_handler_client(KeepLog);
+  w.named = Named();
   w.display = wl_display_connect(nullptr);
   if (w.display == nullptr) {
-    why = "Wayland: " + Named() + " could not be opened";
+    const int error = errno;
+    const std::string said = TakeLog();
+    why = "Wayland: " + w.named + " could not be opened (" +
+          (said.empty() ? std::string(std::strerror(error)) : said) + ")";
+    w = State{};
     return host::Reach::Failed;
   }
   w.registry = wl_display_get_registry(w.display);
   wl_registry_add_listener(w.registry, &kRegistryListener, nullptr);
-  const std::uint32_t deadline = desktop::Milliseconds() + kConnectSeconds * 1000;
   // Two round trips: the globals, then what binding them sent (the seat's
-  // capabilities, the outputs' scales).
-  bool answered = RoundTripBy(deadline);
-  if (answered) answered = RoundTripBy(deadline);
+  // capabilities, the outputs' scales and modes).
+  bool answered = RoundTrip();
+  if (answered) answered = RoundTrip();
   if (!answered) {
     const bool broken = wl_display_get_error(w.display) != 0;
-    why = "the Wayland compositor at " + Named() +
+    why = "the Wayland compositor at " + w.named +
           (broken ? " closed the connection"
                   : " takes the connection but does not answer; gave up after " +
-                        std::to_string(kConnectSeconds) + " s");
+                        std::to_string(desktop::kSilenceMs / 1000) + " s");
     Disconnect();
     return host::Reach::Failed;
   }
@@ -170,32 +274,66 @@ host::Reach Connect(std::string& why) {
                         : w.wm_base == nullptr  ? "xdg_wm_base"
                                                 : nullptr;
   if (missing != nullptr) {
-    why = "the compositor at " + Named() + " has no " + missing;
+    why = "the compositor at " + w.named + " has no " + missing;
     Disconnect();
     return host::Reach::Failed;
   }
   return host::Reach::Connected;
 }
 
+void GiveUpStarting(const char* doing) {
+  if (wl_display_get_error(w.display) != 0) ConnectionLost();
+  std::fprintf(stderr,
+               "skivora: the Wayland compositor (%s) sent nothing for %u s while %s; gave up\n",
+               w.named.c_str(), desktop::kSilenceMs / 1000, doing);
+  _exit(1);
+}
+
+void StartReader() {
+  if (reader.display != nullptr) return;
+  reader.display = w.display;
+  reader.queue = wl_display_create_queue(w.display);
+  reader.main_read_at.store(desktop::Milliseconds(), std::memory_order_relaxed);
+  // Signals stay the main thread's: the reader starts with all of them blocked.
+  sigset_t all;
+  sigset_t was;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &was);
+  const bool started =
+      reader.queue != nullptr && pthread_create(&reader.thread, nullptr, ReadForever, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  if (started) {
+    pthread_detach(reader.thread);
+    w.reading = true;
+  }
+}
+
 // A broken connection ends the program, as a lost X server does: no window
 // is left to show anything in.
 void ConnectionLost() {
   const int error = wl_display_get_error(w.display);
-  std::fprintf(stderr, "skivora: lost the connection to the Wayland compositor (%s)\n",
-               std::strerror(error != 0 ? error : EPIPE));
+  const std::string said = TakeLog();
+  std::fprintf(stderr, "skivora: lost the connection to the Wayland compositor (%s%s%s)\n",
+               std::strerror(error != 0 ? error : EPIPE), said.empty() ? "" : ": ", said.c_str());
   _exit(1);
 }
 
 void ReadNow() {
-  while (wl_display_prepare_read(w.display) != 0)
-    if (wl_display_dispatch_pending(w.display) < 0) ConnectionLost();
-  pollfd p{wl_display_get_fd(w.display), POLLIN, 0};
-  const bool ready = poll(&p, 1, 0) > 0;
-  if (ready) {
+  // All the socket holds (a burst may have come since the last pump), each
+  // read being what libwayland's buffer takes; a compositor that sends
+  // faster still is left to the next pump and the reader.
+  constexpr int kMostReads = 64;
+  for (int reads = 0; reads < kMostReads; ++reads) {
+    while (wl_display_prepare_read(w.display) != 0)
+      if (wl_display_dispatch_pending(w.display) < 0) ConnectionLost();
+    pollfd p{wl_display_get_fd(w.display), POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {
+      wl_display_cancel_read(w.display);
+      break;
+    }
     if (wl_display_read_events(w.display) < 0) ConnectionLost();
-  } else {
-    wl_display_cancel_read(w.display);
   }
+  if (w.reading) reader.main_read_at.store(desktop::Milliseconds(), std::memory_order_relaxed);
   if (wl_display_dispatch_pending(w.display) < 0) ConnectionLost();
 }
 

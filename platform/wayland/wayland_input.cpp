@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/desktop/clock.h"
+#include "platform/desktop/xkb_key_event.h"
 #include "platform/desktop/xkb_key_map.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -88,9 +90,9 @@ void PointerLeave(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unus
   if (w.pointer_surface == surface) w.pointer_surface = nullptr;
   if (IsMenuSurface(surface)) return;
   // The held buttons' grab is over, or never was.
-  w.buttons_held = 0;
-  w.press_in_client = false;
-  w.close_pressed = false;
+  w.client_buttons = 0;
+  w.frame_buttons = 0;
+  FrameLetGo();
 }
 
 void PointerMotion(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unused*/, wl_fixed_t x,
@@ -102,10 +104,11 @@ void PointerMotion(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t /*unu
   const host::Point window = WindowPixel(x, y);
   const host::Point client = ToClientPoint(window);
   w.last_client = client;
-  const bool over_client = PartAt(w.layout, window) == FramePart::Client;
+  const FramePart part = PartAt(w.layout, window);
+  FramePointerAt(part);
   // Over the frame only while captured or dragging from the client, as
   // Win32 sends no WM_MOUSEMOVE for the non-client area.
-  if (!over_client && !w.grabbed && !w.press_in_client) return;
+  if (part != FramePart::Client && !w.grabbed && w.client_buttons == 0) return;
   host::Event e;
   e.kind = host::Event::Kind::Motion;
   e.at = client;
@@ -144,20 +147,22 @@ void PointerButton(void* /*unused*/, wl_pointer* /*unused*/, std::uint32_t seria
   const host::Point client = w.last_client;
   const host::Point window{client.x + w.layout.client.left, client.y + w.layout.client.top};
   const FramePart part = PartAt(w.layout, window);
+  // Each press goes where it is, or to the program while it captures; its
+  // release goes where the press went.
   if (down) {
-    const bool first = w.buttons_held == 0;
-    w.buttons_held |= bit;
-    if (first) w.press_in_client = part == FramePart::Client;
-    if (!w.press_in_client && !w.grabbed) {
-      if (first && button == host::Button::Left) FramePress(part, serial);
+    if (!w.grabbed && part != FramePart::Client) {
+      w.frame_buttons |= bit;
+      if (button == host::Button::Left) FramePress(part, serial);
       return;
     }
+    w.client_buttons |= bit;
   } else {
-    w.buttons_held &= ~bit;
-    const bool was_client = w.press_in_client;
-    if (w.buttons_held == 0) w.press_in_client = false;
-    if (!was_client && !w.grabbed) {
-      if (button == host::Button::Left) FrameRelease(part);
+    const bool to_client = (w.client_buttons & bit) != 0 || w.grabbed;
+    const bool to_frame = (w.frame_buttons & bit) != 0;
+    w.client_buttons &= ~bit;
+    w.frame_buttons &= ~bit;
+    if (!to_client) {
+      if (to_frame && button == host::Button::Left) FrameRelease(part);
       return;
     }
   }
@@ -221,32 +226,20 @@ void KeyboardLeave(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t /*un
   w.repeat.stop();
 }
 
-bool KeyEvent(unsigned evdev_code, bool down, bool repeat, host::Event& e) {
-  if (w.keymap == nullptr) return false;
-  const unsigned key = xkb::VirtualKey(xkb::Level0Sym(w.keys, evdev_code + 8), evdev_code);
-  if (key == 0) return false;
-  e.kind = down ? host::Event::Kind::KeyDown : host::Event::Kind::KeyUp;
-  e.key = key;
-  const PcScanCode scan = xkb::ScanCode(evdev_code);
-  e.scan_code = scan.code;
-  e.extended = scan.extended;
-  e.repeat = repeat;
-  if (down) {
-    const xkb::Typed typed = xkb::TypedBy(w.keys, evdev_code + 8);
-    e.character = typed.character;
-    e.dead = typed.dead;
-  }
-  e.modifiers = CurrentModifiers();
-  e.left_held = w.left_held;
-  return true;
+// `keys` is as the last wl_keyboard.modifiers left it, which the
+// compositor sends after the key it follows.
+void PushKey(unsigned evdev_code, xkb::KeyChange change) {
+  std::optional<host::Event> e = xkb::KeyEventOf(w.keys, evdev_code + 8, change);
+  if (!e) return;
+  e->left_held = w.left_held;
+  Push(*e);
 }
 
 void KeyboardKey(void* /*unused*/, wl_keyboard* /*unused*/, std::uint32_t serial,
                  std::uint32_t /*unused*/, std::uint32_t key, std::uint32_t key_state) {
   const bool down = key_state == WL_KEYBOARD_KEY_STATE_PRESSED;
   if (down) w.last_input_serial = serial;
-  host::Event e;
-  if (KeyEvent(key, down, false, e)) Push(e);
+  PushKey(key, down ? xkb::KeyChange::Down : xkb::KeyChange::Up);
   if (down) {
     w.repeat.press(key, desktop::Milliseconds(),
                    w.keymap != nullptr && xkb_keymap_key_repeats(w.keymap, key + 8) != 0);
@@ -300,11 +293,6 @@ const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
 }  // namespace
 
 void Push(const host::Event& e) {
-  if (e.kind == host::Event::Kind::Motion && !w.events.empty() &&
-      w.events.back().kind == host::Event::Kind::Motion) {
-    w.events.back() = e;  // only the newest position matters
-    return;
-  }
   w.events.push_back(e);
 }
 
@@ -318,10 +306,8 @@ void DropKeymap() {
 // As Windows sends them: KeyDown again with the repeat flag, at the
 // compositor's rate after its delay.
 void GenerateRepeats() {
-  for (int n = w.repeat.due(desktop::Milliseconds()); n > 0; --n) {
-    host::Event e;
-    if (KeyEvent(w.repeat.key(), true, true, e)) Push(e);
-  }
+  for (int n = w.repeat.due(desktop::Milliseconds()); n > 0; --n)
+    PushKey(w.repeat.key(), xkb::KeyChange::Repeat);
 }
 
 void BindSeat(std::uint32_t name, std::uint32_t version) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/wayland/classic_frame.h"
 #include "platform/wayland/wayland_state.h"
 
 namespace port::wayland {
@@ -65,11 +66,7 @@ void CopyArea(Buffer& b, const Rect& window_area) {
 void Owe(Buffer& b, const Rect& r) {
   if (b.fresh) return;
   b.owed.push_back(r);
-  if (b.owed.size() > kMaxOwed) {
-    Rect all = b.owed.front();
-    for (const Rect& o : b.owed) all = Union(all, o);
-    b.owed.assign(1, all);
-  }
+  Surface::CapAreas(b.owed);
 }
 
 }  // namespace
@@ -90,8 +87,8 @@ void DestroyBuffers() {
 
 bool CreateBuffers() {
   DestroyBuffers();
-  w.buffer_width = w.layout.width * w.scales.device;
-  w.buffer_height = w.layout.height * w.scales.device;
+  w.buffer_width = ToBufferPixels(w.layout.width, w.scales);
+  w.buffer_height = ToBufferPixels(w.layout.height, w.scales);
   const int stride = w.buffer_width * 4;
   const auto one = static_cast<std::size_t>(stride) * static_cast<std::size_t>(w.buffer_height);
   w.pool_size = one * kBuffers;
@@ -106,6 +103,9 @@ bool CreateBuffers() {
     DestroyBuffers();
     return false;
   }
+  // What pads the window to whole logical pixels stays this colour; the
+  // window itself is copied in.
+  std::fill_n(static_cast<std::uint32_t*>(w.pool_data), w.pool_size / 4, w.framed ? kFace : kWhite);
   w.pool = wl_shm_create_pool(w.shm, w.pool_fd, static_cast<std::int32_t>(w.pool_size));
   for (std::size_t i = 0; i < kBuffers; ++i) {
     Buffer& b = w.buffers[i];
@@ -163,11 +163,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   for (const Rect& r : changed)
     w.unsent.push_back(
         {r.left + client.left, r.top + client.top, r.right + client.left, r.bottom + client.top});
-  if (w.unsent.size() > kMaxOwed) {
-    Rect all = w.unsent.front();
-    for (const Rect& r : w.unsent) all = Union(all, r);
-    w.unsent.assign(1, all);
-  }
+  Surface::CapAreas(w.unsent);
   Commit();
 }
 

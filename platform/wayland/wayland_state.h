@@ -24,15 +24,15 @@ namespace port::wayland {
 
 inline constexpr int kOriginX = kBorder;
 inline constexpr int kOriginY = kBorder + kCaption;
-inline constexpr int kConnectSeconds = 5;
 inline constexpr std::size_t kBuffers = 2;
-// More rectangles than this owed to a buffer go as their bounding box.
-inline constexpr std::size_t kMaxOwed = 64;
 
 struct Output {
   wl_output* output = nullptr;
   std::uint32_t name = 0;
   int scale = 1;
+  int width = 0;  // its current mode as the window sees it (turned), device pixels; 0: not told
+  int height = 0;
+  bool turned = false;  // transformed by a quarter turn
 };
 
 struct Buffer {
@@ -46,6 +46,8 @@ struct Buffer {
 // Everything the host knows, in one place.
 struct State {
   wl_display* display = nullptr;
+  std::string named;     // "WAYLAND_DISPLAY=wayland-1", as messages name it
+  bool reading = false;  // the reader thread reads the socket
   wl_registry* registry = nullptr;
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
@@ -91,10 +93,12 @@ struct State {
   wl_surface* cursor_surface = nullptr;
   host::Point last_client;  // in client pixels
   bool left_held = false;
-  bool press_in_client = false;  // the held buttons went down in the client
-  unsigned buttons_held = 0;
-  bool close_pressed = false;
-  std::uint32_t last_press_serial = 0;
+  // The held buttons by where each went down (bits by host::Button): the
+  // client's are the program's until they come up, the frame's are ours.
+  unsigned client_buttons = 0;
+  unsigned frame_buttons = 0;
+  bool close_pressed = false;       // the left button went down on the close box
+  bool close_shown_pushed = false;  // and the box is drawn so
   bool grabbed = false;
   wl_surface* pointer_surface = nullptr;  // ours the pointer is over, or null
   std::uint32_t last_input_serial = 0;    // of the last key or button press
@@ -107,7 +111,7 @@ struct State {
   KeyRepeat repeat;  // of an evdev key code
 
   std::vector<host::Event> events;  // read from the compositor, not yet pumped
-  bool read_due = true;             // no pump has read the socket since the last pause
+  bool read_due = true;             // no pump has taken in what came since the last pause
 };
 
 extern State w;
@@ -115,10 +119,17 @@ extern State w;
 // --- wayland_connect.cpp: the compositor, its globals, bounded waits ---------
 
 host::Reach Connect(std::string& why);
-// Waits for the compositor to answer everything sent so far, at most until
-// `deadline_ms`; false when it does not (or the connection broke).
-bool RoundTripBy(std::uint32_t deadline_ms);
-// Reads what the compositor sent, without waiting.
+// While starting: waits for the compositor to answer everything sent so
+// far; false when it stays silent for kSilenceMs (a slow one is waited for:
+// each answer renews the wait) or the connection broke.
+bool RoundTrip();
+// Ends the process with one line: the compositor went silent while the
+// program was `doing` something of its start-up.
+[[noreturn]] void GiveUpStarting(const char* doing);
+// From the window's first frame on, the socket is read on a thread of ours.
+void StartReader();
+// Dispatches what the compositor sent, reading the socket first, without
+// waiting, where the reader thread does not.
 void ReadNow();
 // Ends the process with one line: no window is left to show anything in.
 [[noreturn]] void ConnectionLost();
@@ -128,8 +139,9 @@ void ReadNow();
 bool OpenWindow(std::string_view title, int client_width, int client_height);
 void MapWindow();
 void DiscardWindow();
-// Chooses the scales again from the outputs the window is on.
-void ApplyScale();
+// Chooses the scales again from the outputs the window is on; with
+// `rebuild`, remakes the window's frame and buffers even if they stay.
+void ApplyScale(bool rebuild = false);
 
 // --- wayland_present.cpp: buffers and what reaches them ----------------------
 
@@ -145,7 +157,7 @@ void Present(const Surface& surface, std::span<const Rect> changed);
 
 void BindSeat(std::uint32_t name, std::uint32_t version);
 void DropKeymap();
-// Queues an event for the next pump; a motion replaces one just before it.
+// Queues an event for the next pump.
 void Push(const host::Event& e);
 // Repeats due by now, queued.
 void GenerateRepeats();
@@ -164,7 +176,11 @@ void DestroyMenu();
 // A left press on the frame: the caption moves the window, the close box
 // closes it when released over it.
 void FramePress(FramePart part, std::uint32_t serial);
+// The pointer over `part` of the window.
+void FramePointerAt(FramePart part);
 // The left button let go over `part`, after a press on the frame.
 void FrameRelease(FramePart part);
+// The frame's press is over without a release (the pointer left).
+void FrameLetGo();
 
 }  // namespace port::wayland

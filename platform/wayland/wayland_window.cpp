@@ -21,6 +21,7 @@ void Rebuild() {
   w.layout = LayoutFor(w.client_width, w.client_height, w.framed);
   w.frame_art = Surface(w.layout.width, w.layout.height);
   DrawClassicFrame(w.frame_art, w.layout, w.title);
+  w.close_shown_pushed = false;
   const int width = ToLogical(w.layout.width, w.scales);
   const int height = ToLogical(w.layout.height, w.scales);
   xdg_toplevel_set_min_size(w.toplevel, width, height);
@@ -47,7 +48,7 @@ void ShellConfigure(void* /*unused*/, xdg_surface* shell_surface, std::uint32_t 
   w.configured = true;
   if (w.framed != w.frame_asked) {
     w.framed = w.frame_asked;
-    Rebuild();
+    ApplyScale(true);
   } else if (!was_configured) {
     SendAll();
   }
@@ -82,17 +83,29 @@ std::optional<int> AskedScale() {
 
 }  // namespace
 
-void ApplyScale() {
+void ApplyScale(bool rebuild) {
   if (w.surface == nullptr) return;
   int output_scale = 1;
-  // Before the window is on an output, the largest of them: a window drawn
-  // too fine is shown scaled down for a moment rather than blurred.
-  for (const auto& o : w.outputs)
-    if (w.entered.empty() ||
-        std::find(w.entered.begin(), w.entered.end(), o.output) != w.entered.end())
-      output_scale = std::max(output_scale, o.scale);
-  const Scales now = ChooseScales(w.asked_scale, output_scale);
-  if (now == w.scales) return;
+  int fit_width = 0;
+  int fit_height = 0;
+  // Before the window is on an output, the largest scale of them and the
+  // smallest size: a window drawn too fine is shown scaled down for a
+  // moment rather than blurred.
+  const auto least = [](int now, int size) {
+    return size <= 0 ? now : now <= 0 ? size : std::min(now, size);
+  };
+  for (const auto& o : w.outputs) {
+    if (!w.entered.empty() &&
+        std::find(w.entered.begin(), w.entered.end(), o.output) == w.entered.end())
+      continue;
+    output_scale = std::max(output_scale, o.scale);
+    fit_width = least(fit_width, o.width);
+    fit_height = least(fit_height, o.height);
+  }
+  const FrameLayout layout = LayoutFor(w.client_width, w.client_height, w.framed);
+  const Scales now = FitOnOutput(ChooseScales(w.asked_scale, output_scale), layout.width,
+                                 layout.height, fit_width, fit_height);
+  if (now == w.scales && !rebuild) return;
   w.scales = now;
   Rebuild();
   if (w.mapped) Commit();
@@ -122,9 +135,7 @@ bool OpenWindow(std::string_view title, int client_width, int client_height) {
     // Its answer comes with the first configure; until then, no frame.
     w.framed = w.frame_asked = false;
   }
-  w.scales = ChooseScales(w.asked_scale, 1);
-  w.scales.device = 0;  // so that ApplyScale always rebuilds once
-  ApplyScale();
+  ApplyScale(true);
   if (w.buffers[0].buffer == nullptr) {
     std::fprintf(stderr, "skivora: no shared memory for the window's pixels\n");
     return false;
@@ -137,10 +148,13 @@ void MapWindow() {
   // The first commit has no buffer: it asks for the configure that any
   // buffer must wait for.
   wl_surface_commit(w.surface);
-  RoundTripBy(desktop::Milliseconds() + kConnectSeconds * 1000);
+  if (!RoundTrip()) GiveUpStarting("mapping the window");
   w.mapped = true;
   SendAll();
   Commit();
+  // Start-up ends with the first frame in the compositor's hands.
+  if (!RoundTrip()) GiveUpStarting("showing the window's first frame");
+  StartReader();
 }
 
 void DiscardWindow() {

@@ -1,7 +1,6 @@
 #include "platform/wayland/window_geometry.h"
 
 #include <cmath>
-#include <numeric>
 
 namespace port::wayland {
 
@@ -16,8 +15,16 @@ int FloorDiv(int value, int n) {
 
 Scales ChooseScales(std::optional<int> asked, int output_scale) {
   const int output = output_scale < 1 ? 1 : output_scale;
-  const int device = asked.value_or(output);
-  return {device, std::gcd(device, output)};
+  return {asked.value_or(output), output};
+}
+
+Scales FitOnOutput(Scales scales, int width, int height, int output_width, int output_height) {
+  const auto fits = [&](const Scales& s) {
+    return (output_width <= 0 || ToBufferPixels(width, s) <= output_width) &&
+           (output_height <= 0 || ToBufferPixels(height, s) <= output_height);
+  };
+  while (scales.device > 1 && !fits(scales)) --scales.device;
+  return scales;
 }
 
 int ToProgramPixel(double logical, const Scales& scales) {
@@ -30,7 +37,11 @@ int ToProgramPixel(double logical, const Scales& scales) {
 }
 
 int ToLogical(int program_pixels, const Scales& scales) {
-  return program_pixels * scales.device / scales.buffer;
+  return (program_pixels * scales.device + scales.buffer - 1) / scales.buffer;
+}
+
+int ToBufferPixels(int program_pixels, const Scales& scales) {
+  return ToLogical(program_pixels, scales) * scales.buffer;
 }
 
 FrameLayout LayoutFor(int client_width, int client_height, bool framed) {

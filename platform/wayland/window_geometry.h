@@ -20,18 +20,27 @@ struct Scales {
   friend bool operator==(const Scales&, const Scales&) = default;
 };
 
-// SKIVORA_SCALE (`asked`) takes the place of the output's scale, never
-// multiplies it: its N x N squares are N device pixels whenever N is a
-// multiple of the output's scale (buffer scale = output scale). Otherwise the
-// buffer scale is what divides both, and the compositor scales the rest.
+// The buffer scale is the output's, so that the buffer's pixels are the
+// output's own; each program pixel is `asked` (SKIVORA_SCALE) of them, in
+// place of the output's scale, never multiplied with it, or the output's
+// scale when nothing is asked.
 Scales ChooseScales(std::optional<int> asked, int output_scale);
+
+// `scales` with the device scale made no larger than lets a window of
+// `width` x `height` program pixels fit on an output of `output_width` x
+// `output_height` device pixels (0: not known), and at least 1.
+Scales FitOnOutput(Scales scales, int width, int height, int output_width, int output_height);
 
 // A surface-local coordinate (logical pixels, wl_fixed_t as a double) as the
 // program pixel under it: negative ones just left of or above 0 are -1.
 int ToProgramPixel(double logical, const Scales& scales);
 
-// The logical size of `program_pixels` program pixels.
+// The logical size of `program_pixels` program pixels, rounded up: a buffer
+// must be a whole number of logical pixels, so it is padded by less than one.
 int ToLogical(int program_pixels, const Scales& scales);
+
+// The buffer pixels of `program_pixels` program pixels, padding included.
+int ToBufferPixels(int program_pixels, const Scales& scales);
 
 // The classic frame we draw where the compositor draws none: classic
 // metrics, as the port subtracts them from the window's outer size.

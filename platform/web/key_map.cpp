@@ -9,40 +9,17 @@ namespace {
 
 using Entry = std::pair<std::string_view, unsigned>;
 
-// Keys by name, as both KeyboardEvent.key and .code spell them.
+// Keys by the name KeyboardEvent.key gives them.
 constexpr std::array kNamed = {
-    Entry{"Backspace", 0x08},  Entry{"Tab", 0x09},         Entry{"Enter", 0x0D},
-    Entry{"Shift", 0x10},      Entry{"ShiftLeft", 0x10},   Entry{"ShiftRight", 0x10},
-    Entry{"Control", 0x11},    Entry{"ControlLeft", 0x11}, Entry{"ControlRight", 0x11},
-    Entry{"Alt", 0x12},        Entry{"AltLeft", 0x12},     Entry{"AltRight", 0x12},
-    Entry{"AltGraph", 0x12},   Entry{"Pause", 0x13},       Entry{"CapsLock", 0x14},
-    Entry{"Escape", 0x1B},     Entry{" ", 0x20},           Entry{"Space", 0x20},
-    Entry{"PageUp", 0x21},     Entry{"PageDown", 0x22},    Entry{"End", 0x23},
-    Entry{"Home", 0x24},       Entry{"ArrowLeft", 0x25},   Entry{"ArrowUp", 0x26},
-    Entry{"ArrowRight", 0x27}, Entry{"ArrowDown", 0x28},   Entry{"PrintScreen", 0x2C},
-    Entry{"Insert", 0x2D},     Entry{"Delete", 0x2E},      Entry{"Meta", 0x5B},
-    Entry{"MetaLeft", 0x5B},   Entry{"MetaRight", 0x5C},   Entry{"ContextMenu", 0x5D},
-    Entry{"NumLock", 0x90},    Entry{"ScrollLock", 0x91},
-};
-
-// The OEM codes a US layout gives these keys, by the character the key
-// makes unshifted, and by its place.
-constexpr std::array kPunctuation = {
-    Entry{";", 0xBA},  Entry{"=", 0xBB}, Entry{",", 0xBC}, Entry{"-", 0xBD},
-    Entry{".", 0xBE},  Entry{"/", 0xBF}, Entry{"`", 0xC0}, Entry{"[", 0xDB},
-    Entry{"\\", 0xDC}, Entry{"]", 0xDD}, Entry{"'", 0xDE},
-};
-constexpr std::array kPunctuationCodes = {
-    Entry{"Semicolon", 0xBA},    Entry{"Equal", 0xBB},       Entry{"Comma", 0xBC},
-    Entry{"Minus", 0xBD},        Entry{"Period", 0xBE},      Entry{"Slash", 0xBF},
-    Entry{"Backquote", 0xC0},    Entry{"BracketLeft", 0xDB}, Entry{"Backslash", 0xDC},
-    Entry{"BracketRight", 0xDD}, Entry{"Quote", 0xDE},
-};
-
-// The keypad by place: its key says "1" or "End" depending on Num Lock.
-constexpr std::array kKeypad = {
-    Entry{"NumpadMultiply", 0x6A}, Entry{"NumpadAdd", 0x6B},    Entry{"NumpadSubtract", 0x6D},
-    Entry{"NumpadDecimal", 0x6E},  Entry{"NumpadDivide", 0x6F}, Entry{"NumpadEnter", 0x0D},
+    Entry{"Backspace", 0x08}, Entry{"Tab", 0x09},         Entry{"Enter", 0x0D},
+    Entry{"Shift", 0x10},     Entry{"Control", 0x11},     Entry{"Alt", 0x12},
+    Entry{"AltGraph", 0x12},  Entry{"Pause", 0x13},       Entry{"CapsLock", 0x14},
+    Entry{"Escape", 0x1B},    Entry{" ", 0x20},           Entry{"PageUp", 0x21},
+    Entry{"PageDown", 0x22},  Entry{"End", 0x23},         Entry{"Home", 0x24},
+    Entry{"ArrowLeft", 0x25}, Entry{"ArrowUp", 0x26},     Entry{"ArrowRight", 0x27},
+    Entry{"ArrowDown", 0x28}, Entry{"PrintScreen", 0x2C}, Entry{"Insert", 0x2D},
+    Entry{"Delete", 0x2E},    Entry{"Meta", 0x5B},        Entry{"ContextMenu", 0x5D},
+    Entry{"NumLock", 0x90},   Entry{"ScrollLock", 0x91},
 };
 
 template <std::size_t N>
@@ -69,26 +46,10 @@ unsigned FromKey(std::string_view key) {
     const char c = key[0];
     if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a' + 'A');
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<unsigned char>(c);
-    if (const unsigned vk = Find(kPunctuation, key)) return vk;
+    if (const unsigned vk = UsPunctuationKey(static_cast<unsigned char>(c))) return vk;
   }
   if (const unsigned vk = FunctionKey(key)) return vk;
   return Find(kNamed, key);
-}
-
-unsigned FromCode(std::string_view code) {
-  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-    return static_cast<unsigned char>(code[3]);
-  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
-    return static_cast<unsigned char>(code[5]);
-  if (const unsigned vk = FunctionKey(code)) return vk;
-  if (const unsigned vk = Find(kPunctuationCodes, code)) return vk;
-  return Find(kNamed, code);
-}
-
-unsigned FromKeypad(std::string_view code) {
-  if (code.size() == 7 && code.starts_with("Numpad") && code[6] >= '0' && code[6] <= '9')
-    return 0x60 + static_cast<unsigned>(code[6] - '0');
-  return Find(kKeypad, code);
 }
 
 // The places KeyboardEvent.code names beyond letters, digits and F keys, by
@@ -136,9 +97,10 @@ PcScanCode ScanCode(std::string_view code) {
 }
 
 unsigned VirtualKey(std::string_view key, std::string_view code) {
-  if (code.starts_with("Numpad")) return FromKeypad(code);
+  const unsigned place = EvdevCode(code);
+  if (code.starts_with("Numpad") || evdev::LayoutFree(place)) return UsVirtualKey(place);
   if (const unsigned vk = FromKey(key)) return vk;
-  return FromCode(code);
+  return UsVirtualKey(place);
 }
 
 }  // namespace port::web

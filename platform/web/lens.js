@@ -20,6 +20,9 @@
   var freezeButton = document.getElementById("lens-freeze");
   var countText = document.getElementById("lens-count");
   var ruleText = document.getElementById("lens-rule");
+  var said = document.getElementById("lens-said");
+  var stepsBox = document.getElementById("lens-steps-box");
+  var stepsTable = document.getElementById("lens-steps");
   var stepsBody = document.getElementById("lens-steps-body");
   var stepsNote = document.getElementById("lens-steps-note");
   var replayForm = document.getElementById("lens-replay");
@@ -60,7 +63,6 @@
     });
     if (view.ariaDescribedByElements !== undefined) view.ariaDescribedByElements = described;
   })();
-  var MAX_ROWS = 2000;       // rows the step list shows; the CSV has every call
   var LIST_EVERY_MS = 250;   // how often the live list and texts follow the frames
   var STORE = "skivora.lens";
 
@@ -262,7 +264,8 @@
         count(calls) + " are listed.";
     return "Line from (" + line.x1 + ", " + line.y1 + ") to (" + line.x2 + ", " + line.y2 +
         "): n + 1 = max(|\u0394x|, |\u0394y|) + 1 = max(" + Math.abs(line.dx) + ", " +
-        Math.abs(line.dy) + ") + 1 = " + (line.n + 1) + " pixels; the frame made " +
+        Math.abs(line.dy) + ") + 1 = " + (line.n + 1) + " pixel" + (line.n === 0 ? "" : "s") +
+        "; the frame made " +
         calls.total + " SetPixel call" + (calls.total === 1 ? "" : "s") + ".";
   }
 
@@ -301,39 +304,204 @@
     if (ruleText.textContent !== text) ruleText.textContent = text;
   }
 
-  function row(k) {
-    return stepsBody.rows[k] || null;
+  // A screen reader hears the selected call's rule once, when it is
+  // selected (and on Enter in the table), not as the frames go by.
+  function announce() {
+    var calls = shownCalls();
+    var text = ruleFor(lineOf(calls), calls, lens.selected);
+    if (!text && lens.selected >= 0) {
+      text = "k = " + lens.selected + " is not a call of this frame.";
+    }
+    said.textContent = "";
+    if (text) setTimeout(function () { said.textContent = text; }, 50);
+  }
+
+  // --- the table of calls: only the rows in its box are made ------------
+  //
+  // However long the line (up to the 65,536 calls of a line between the
+  // farthest ends), the table holds the rows on show and a few beyond,
+  // between two spacers as tall as the rows left out; a new line shows
+  // where it enters the window, a selection shows its row. Printed, it
+  // holds every row (or, past PRINT_ALL, the part in the window).
+
+  var OVERSCAN = 6;
+  var PRINT_ALL = 2000;
+  var rowHeight = 20;        // CSS pixels, measured from a row once made
+  var made = {first: 0, last: 0, calls: null};
+  var printing = false;
+  var shownAnchor = null;    // the line the table last went to: its anchor, where it enters
+
+  function spacer() {
+    var tr = document.createElement("tr");
+    tr.className = "spacer";
+    tr.setAttribute("aria-hidden", "true");
+    tr.appendChild(document.createElement("td")).colSpan = 3;
+    return tr;
+  }
+  var topSpacer = stepsBody.appendChild(spacer());
+  var bottomSpacer = stepsBody.appendChild(spacer());
+
+  function outside(calls, k) {
+    var x = calls.xyc[k * 3], y = calls.xyc[k * 3 + 1];
+    return x < 0 || y < 0 || x >= screen.width || y >= screen.height;
+  }
+
+  // The first and last k in the window, or null.
+  function insideRange(calls) {
+    if (calls.inside === undefined) {
+      calls.inside = null;
+      var n = count(calls);
+      for (var k = 0; k < n; k++) {
+        if (outside(calls, k)) continue;
+        if (!calls.inside) calls.inside = [k, k];
+        calls.inside[1] = k;
+      }
+    }
+    return calls.inside;
+  }
+
+  // The rows' top edge and the header's height, in the box's content.
+  function rowsTop() {
+    return stepsBody.getBoundingClientRect().top - stepsBox.getBoundingClientRect().top +
+        stepsBox.scrollTop;
+  }
+
+  function headHeight() {
+    return stepsTable.tHead.getBoundingClientRect().height;
+  }
+
+  function clamp(v, low, high) {
+    return Math.max(low, Math.min(high, v));
+  }
+
+  function rowsWanted(n) {
+    if (printing) {
+      var inside = n > PRINT_ALL && lens.listed ? insideRange(lens.listed) : null;
+      return inside ? [inside[0], inside[1] + 1] : [0, Math.min(n, PRINT_ALL)];
+    }
+    var top = rowsTop();
+    var first = Math.floor((stepsBox.scrollTop + headHeight() - top) / rowHeight);
+    var last = Math.ceil((stepsBox.scrollTop + stepsBox.clientHeight - top) / rowHeight);
+    return [clamp(first - OVERSCAN, 0, n), clamp(last + OVERSCAN, 0, n)];
+  }
+
+  function rowOf(k) {
+    if (k < made.first || k >= made.last) return null;
+    return stepsBody.rows[1 + k - made.first];
+  }
+
+  function fill(tr, k, calls) {
+    var values = [k, calls.xyc[k * 3], calls.xyc[k * 3 + 1]];
+    tr.skvK = k;
+    tr.setAttribute("aria-rowindex", String(k + 2));
+    for (var i = 0; i < 3; i++) {
+      var cell = tr.cells[i];
+      var text = String(values[i]);
+      if (cell.textContent !== text) cell.textContent = text;
+    }
+    var away = outside(calls, k);
+    if (tr.classList.contains("outside") !== away) tr.classList.toggle("outside");
+    tr.setAttribute("aria-selected", k === lens.selected ? "true" : "false");
+  }
+
+  function renderRows() {
+    var calls = lens.listed;
+    var n = count(calls);
+    var wanted = rowsWanted(n);
+    var first = wanted[0], last = wanted[1];
+    var hadFocus = stepsBody.contains(document.activeElement) &&
+        document.activeElement !== stepsBody;
+    var have = stepsBody.rows.length - 2;
+    for (; have < last - first; have++) {
+      var tr = document.createElement("tr");
+      tr.tabIndex = -1;
+      for (var c = 0; c < 3; c++) tr.appendChild(document.createElement("td"));
+      stepsBody.insertBefore(tr, bottomSpacer);
+    }
+    for (; have > last - first; have--) stepsBody.removeChild(bottomSpacer.previousSibling);
+    made = {first: first, last: last, calls: calls};
+    for (var k = first; k < last; k++) fill(stepsBody.rows[1 + k - first], k, calls);
+    // One row in the tab order: the selected one, else the first made.
+    var tabStop = rowOf(lens.selected) || (last > first ? stepsBody.rows[1] : null);
+    for (var r = 1; r <= last - first; r++) {
+      var row = stepsBody.rows[r];
+      var index = row === tabStop ? 0 : -1;
+      if (row.tabIndex !== index) row.tabIndex = index;
+    }
+    topSpacer.style.height = first * rowHeight + "px";
+    bottomSpacer.style.height = (n - last) * rowHeight + "px";
+    topSpacer.hidden = first === 0;
+    bottomSpacer.hidden = last === n;
+    stepsTable.setAttribute("aria-rowcount", String(n + 1));
+    if (last > first) {
+      var measured = stepsBody.rows[1].getBoundingClientRect().height;
+      if (measured > 0 && Math.abs(measured - rowHeight) > 0.01) {
+        rowHeight = measured;
+        renderRows();
+        return;
+      }
+    }
+    if (hadFocus && rowOf(lens.selected) && document.activeElement !== rowOf(lens.selected)) {
+      rowOf(lens.selected).focus({preventScroll: true});
+    }
+  }
+
+  // Scrolls the box so row k shows: at the top, or wherever it is already
+  // in view, else in the middle.
+  function scrollToRow(k, atTop) {
+    var head = headHeight();
+    var top = rowsTop() + k * rowHeight;
+    var view = stepsBox.clientHeight - head;
+    if (atTop) {
+      stepsBox.scrollTop = k === 0 ? 0 : top - head;
+    } else if (top < stepsBox.scrollTop + head || top + rowHeight > stepsBox.scrollTop + head + view) {
+      stepsBox.scrollTop = top - head - (view - rowHeight) / 2;
+    }
+  }
+
+  stepsBox.addEventListener("scroll", function () {
+    if (lens.shown && !printing) renderRows();
+  }, {passive: true});
+
+  function noteFor(calls) {
+    var n = count(calls);
+    if (n === 0 || !calls.complete) return "";
+    var inside = insideRange(calls);
+    var printed = printing && n > PRINT_ALL ? (inside
+        ? "Printed: the rows in the window, k = " + inside[0] + " to " + inside[1] + " of " + n +
+          "; the CSV has every one. "
+        : "Printed: the first " + PRINT_ALL + " rows of " + n + "; the CSV has every one. ")
+        : "";
+    if (!inside) return printed + "None of this frame's pixels is in the window.";
+    if (inside[0] === 0 && inside[1] === n - 1) return printed;
+    return printed + "The rows in grey are outside the window; k = " + inside[0] + " to " +
+        inside[1] + " are in it.";
   }
 
   function list(calls) {
     lens.listed = calls;
-    var n = Math.min(count(calls), MAX_ROWS);
-    var rows = stepsBody.rows;
-    while (rows.length > n) stepsBody.deleteRow(-1);
-    while (rows.length < n) {
-      var tr = stepsBody.insertRow(-1);
-      tr.tabIndex = -1;
-      for (var c = 0; c < 3; c++) tr.insertCell(-1);
-    }
-    var xyc = calls ? calls.xyc : null;
-    for (var k = 0; k < n; k++) {
-      var cells = rows[k].cells;
-      var values = [k, xyc[k * 3], xyc[k * 3 + 1]];
-      for (var i = 0; i < 3; i++) {
-        var s = String(values[i]);
-        if (cells[i].textContent !== s) cells[i].textContent = s;
+    var line = lineOf(calls);
+    var n = count(calls);
+    // A new line (another anchor, or another place where it enters the
+    // window): the table goes to the selection, else to where the line
+    // enters the window. A drag's anchor is in the window, so while it
+    // moves the table stays where it is put.
+    var inside = n > 0 ? insideRange(calls) : null;
+    var anchor = line ? line.x1 + "," + line.y1 + " " + (inside ? inside[0] : "-") : null;
+    var jump = anchor !== shownAnchor;
+    shownAnchor = anchor;
+    if (jump && n > 0) {
+      renderRows();  // the rows' height, measured
+      if (lens.selected >= 0 && lens.selected < n) {
+        scrollToRow(lens.selected, false);
+      } else {
+        scrollToRow(inside ? inside[0] : 0, true);
       }
-      var outside = values[1] < 0 || values[2] < 0 || values[1] >= screen.width ||
-          values[2] >= screen.height;
-      if (rows[k].classList.contains("outside") !== outside) rows[k].classList.toggle("outside");
-      var mine = k === lens.selected;
-      rows[k].setAttribute("aria-selected", mine ? "true" : "false");
-      rows[k].tabIndex = mine || (lens.selected < 0 && k === 0) ? 0 : -1;
     }
-    var note = count(calls) > n ? "The list shows the first " + n + " calls of " +
-        calls.total + "; the CSV has every one it recorded." : "";
+    renderRows();
+    var note = noteFor(calls);
     if (stepsNote.textContent !== note) stepsNote.textContent = note;
-    var text = describeLine(lineOf(calls), calls);
+    var text = describeLine(line, calls);
     if (countText.textContent !== text) countText.textContent = text;
     showRule();
     lens.listedAt = performance.now();
@@ -382,6 +550,20 @@
         ". The program runs on.";
     setShown(false, false);
   }
+
+  // Printed, the page is a worksheet: the window, the lens and the whole
+  // table, dark on white (page.css and lens.css).
+  function setPrinting(on) {
+    if (on === printing) return;
+    printing = on;
+    if (lens.shown) list(shownCalls());
+  }
+  window.addEventListener("beforeprint", function () { setPrinting(true); });
+  window.addEventListener("afterprint", function () { setPrinting(false); });
+  // Print media without the print events (a print preview some browsers
+  // draw ahead, or emulated).
+  var printMedia = window.matchMedia("print");
+  printMedia.addEventListener("change", function () { setPrinting(printMedia.matches); });
 
   // --- freeze, exports --------------------------------------------------
 
@@ -438,12 +620,71 @@
     setTimeout(function () { URL.revokeObjectURL(a.href); }, 10000);
   }
 
+  // skivora-line-50_70_340_310; a negative end as m25, so that no name has
+  // "--" in it or starts a part with a dash.
   function baseName() {
     var line = lineOf(lens.frozen ? lens.frozen.calls : null);
-    return "skivora" + (line ? "-line-" + [line.x1, line.y1, line.x2, line.y2].join("_") : "");
+    if (!line) return "skivora";
+    return "skivora-line-" + [line.x1, line.y1, line.x2, line.y2].map(function (v) {
+      return v < 0 ? "m" + (-v) : String(v);
+    }).join("_");
   }
 
   // --- replaying a line -------------------------------------------------
+
+  // What an end may be: what the program's anchor holds (a short, as on
+  // Windows). Every line between two such ends has at most 65,536 pixels,
+  // all of which the port records for the lens.
+  var END_MIN = -32768, END_MAX = 32767;
+  var NAMES = ["x1", "y1", "x2", "y2"];
+  var RANGE = "whole numbers of window pixels from \u221232768 to 32767";
+  var EXAMPLE = "#line=50,70,340,310";
+
+  // The four ends from their texts (spaces around each allowed), or the
+  // problem with them.
+  function parseEnds(texts) {
+    if (texts.length !== 4) {
+      return {problem: "it has " + texts.length + " number" + (texts.length === 1 ? "" : "s") +
+                       " where a line has four, x1,y1,x2,y2"};
+    }
+    var ends = [];
+    for (var i = 0; i < 4; i++) {
+      var text = texts[i].trim();
+      if (text === "") return {problem: NAMES[i] + " is missing"};
+      if (!/^-?[0-9]+$/.test(text)) {
+        return {problem: NAMES[i] + " is \u201c" + text + "\u201d, not a whole number (digits, " +
+                         "with a minus sign for a negative one)"};
+      }
+      var v = Number(text);
+      if (v < END_MIN || v > END_MAX) {
+        return {problem: NAMES[i] + " is " + text + ", beyond what the program's anchor holds " +
+                         "(\u221232768 to 32767)"};
+      }
+      ends.push(v === 0 ? 0 : v);
+    }
+    return {ends: ends};
+  }
+
+  // An address's line: {ends}, {problem} for an address that asks for a line
+  // but gives none, or null for one that names no line. "#line=1,2,3,4."
+  // (a link that ends a sentence) is that line.
+  function parseAddress(hash) {
+    var text = hash.replace(/^#/, "");
+    try {
+      text = decodeURIComponent(text);
+    } catch (e) {
+      // Not percent-encoding after all: taken as it came.
+    }
+    if (!/^line/i.test(text)) return null;
+    var parsed = /^line=/i.test(text)
+        ? parseEnds(text.slice(5).replace(/\.$/, "").split(","))
+        : {problem: "it has no \u201c=\u201d after \u201cline\u201d"};
+    if (parsed.problem) {
+      parsed.problem = "The address \u201c#" + text + "\u201d draws no line: " + parsed.problem +
+          ". A line's address is #line=x1,y1,x2,y2 in " + RANGE + ", as " + EXAMPLE + ".";
+    }
+    return parsed;
+  }
 
   // Plays a press at (x1, y1), then, once the program has taken it (a frame
   // later), a move to (x2, y2), and holds: the program draws the line.
@@ -477,9 +718,12 @@
     showLink([x1, y1, x2, y2]);
   }
 
-  function parseLine(text) {
-    var m = /^#?line=(-?\d{1,6}),(-?\d{1,6}),(-?\d{1,6}),(-?\d{1,6})$/.exec(text);
-    return m ? m.slice(1).map(Number) : null;
+  // An address with no line lets go of the line replayed (the pointer's own
+  // drag is the pointer's).
+  function release() {
+    lens.replaying = null;
+    replays++;
+    host.unpin();
   }
 
   function linkTo(p) {
@@ -487,19 +731,34 @@
   }
 
   function showLink(p) {
-    linkOutput.value = linkTo(p);
+    linkOutput.href = "#line=" + p.join(",");
+    linkOutput.textContent = linkTo(p);
+    linkOutput.hidden = false;
   }
 
   function currentEnds() {
     var line = lineOf(shownCalls());
     if (line) return [line.x1, line.y1, line.x2, line.y2];
-    var typed = ends.map(function (input) { return parseInt(input.value, 10); });
-    return typed.every(function (v) { return isFinite(v); }) ? typed : null;
+    var typed = parseEnds(ends.map(function (input) { return input.value; }));
+    return typed.ends || null;
   }
 
+  // The address says which line is on show: on opening, on a link to a line
+  // (the same one again too), on Back and Forward.
   function fromAddress() {
-    var p = parseLine(location.hash);
-    if (p) replay(p[0], p[1], p[2], p[3]);
+    var parsed = parseAddress(location.hash);
+    if (parsed === null) {
+      release();
+      return;
+    }
+    if (!lens.shown) setShown(true, false);
+    if (parsed.problem) {
+      release();
+      problem.textContent = parsed.problem;
+      return;
+    }
+    problem.textContent = "";
+    replay(parsed.ends[0], parsed.ends[1], parsed.ends[2], parsed.ends[3]);
   }
 
   // --- shown or hidden ------------------------------------------------
@@ -514,6 +773,7 @@
       setFrozen(false);
       lens.current = lens.incoming = null;
       lens.listed = null;
+      shownAnchor = null;
     }
     if (remember) {
       try {
@@ -646,16 +906,28 @@
   });
 
   function select(k, focusRow) {
+    var changed = k !== lens.selected;
     lens.selected = k;
-    if (focusRow && row(k)) row(k).focus();
+    if (k >= 0 && k < count(lens.listed)) {
+      renderRows();
+      scrollToRow(k, false);
+    }
     refresh(true);
+    if (focusRow && rowOf(k)) rowOf(k).focus({preventScroll: true});
+    if (changed) announce();
   }
 
-  // The list: a row under the pointer tells its rule; Up, Down, Home and
-  // End move the selection, which a click or the focus sets too.
+  function rowAt(target) {
+    var tr = target.closest ? target.closest("tr") : null;
+    return tr && tr.skvK !== undefined && stepsBody.contains(tr) ? tr : null;
+  }
+
+  // The table: a row under the pointer tells its rule; Up, Down, Page Up,
+  // Page Down, Home and End move the selection, which a click or the focus
+  // sets too; Enter says the selected call's rule again.
   stepsBody.addEventListener("pointerover", function (e) {
-    var tr = e.target.closest("tr");
-    lens.hovered = tr ? tr.sectionRowIndex : -1;
+    var tr = rowAt(e.target);
+    lens.hovered = tr ? tr.skvK : -1;
     showRule();
     if (lens.frozen) drawMarks(shownCalls());
   });
@@ -664,31 +936,42 @@
     showRule();
   });
   stepsBody.addEventListener("click", function (e) {
-    var tr = e.target.closest("tr");
-    if (tr) select(tr.sectionRowIndex, true);
+    var tr = rowAt(e.target);
+    if (tr) select(tr.skvK, true);
   });
   stepsBody.addEventListener("focusin", function (e) {
-    var tr = e.target.closest("tr");
-    if (tr && tr.sectionRowIndex !== lens.selected) select(tr.sectionRowIndex, false);
+    var tr = rowAt(e.target);
+    if (tr && tr.skvK !== lens.selected) select(tr.skvK, false);
   });
   stepsBody.addEventListener("keydown", function (e) {
-    var last = stepsBody.rows.length - 1;
+    var n = count(lens.listed);
+    if (n === 0 || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (e.key === "Enter") {
+      e.preventDefault();
+      announce();
+      return;
+    }
     var k = lens.selected < 0 ? 0 : lens.selected;
-    var to = {ArrowUp: k - 1, ArrowDown: k + 1, Home: 0, End: last}[e.key];
-    if (to === undefined || last < 0) return;
+    var page = Math.max(1, Math.floor((stepsBox.clientHeight - headHeight()) / rowHeight) - 1);
+    var to = {ArrowUp: k - 1, ArrowDown: k + 1, PageUp: k - page, PageDown: k + page, Home: 0,
+              End: n - 1}[e.key];
+    if (to === undefined) return;
     e.preventDefault();
-    select(Math.max(0, Math.min(last, to)), true);
+    select(clamp(to, 0, n - 1), true);
   });
 
   replayForm.addEventListener("submit", function (e) {
     e.preventDefault();
-    var p = ends.map(function (input) { return Number(input.value); });
-    if (!p.every(function (v) { return Number.isInteger(v); })) {
-      problem.textContent = "Give four whole numbers: x1, y1, x2, y2.";
+    var parsed = parseEnds(ends.map(function (input) { return input.value; }));
+    if (parsed.problem) {
+      problem.textContent = "Not drawn: " + parsed.problem + ". Each end is two " + RANGE + ".";
       return;
     }
+    var p = parsed.ends;
     problem.textContent = "";
-    history.replaceState(null, "", "#line=" + p.join(","));
+    // A line of its own in the history: Back goes to the one before.
+    var hash = "#line=" + p.join(",");
+    if (location.hash !== hash) history.pushState(null, "", hash);
     replay(p[0], p[1], p[2], p[3]);
   });
   document.getElementById("lens-copy").addEventListener("click", function () {
@@ -698,14 +981,16 @@
       return;
     }
     showLink(p);
-    linkOutput.select();
-    var done = function () { problem.textContent = "Link copied."; };
-    if (navigator.clipboard && navigator.clipboard.writeText) {
-      navigator.clipboard.writeText(linkOutput.value).then(done, function () {
-        problem.textContent = "Copy the selected link with Ctrl+C.";
-      });
-    } else {
+    var byHand = function () {
+      window.getSelection().selectAllChildren(linkOutput);
       problem.textContent = "Copy the selected link with Ctrl+C.";
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(linkOutput.textContent).then(function () {
+        problem.textContent = "Link copied.";
+      }, byHand);
+    } else {
+      byHand();
     }
   });
 
@@ -719,7 +1004,9 @@
     setFrozen(!lens.frozen);
   });
 
-  window.addEventListener("hashchange", fromAddress);
+  // Every navigation to an address in this page (a link, the same one again,
+  // Back, Forward) comes as popstate, including those that do not change it.
+  window.addEventListener("popstate", fromAddress);
   window.addEventListener("resize", function () { refresh(true); });
 
   // A replay asked for before the program showed its window.
@@ -739,12 +1026,15 @@
     wait();
   };
 
-  // Shown on a wide page unless hidden before; behind its button on a narrow one.
+  // Shown on a wide page unless hidden before; behind its button on a
+  // narrow one; shown for an address that names a line.
   var choice = remembered();
   centreOn(Math.floor(screen.width / 2), Math.floor(screen.height / 2));
-  setShown(choice === "shown" || (choice === null && window.innerWidth >= 760), false);
-  var fromHash = parseLine(location.hash);
-  if (fromHash) lens.replaying = fromHash;
+  var fromHash = parseAddress(location.hash);
+  setShown(fromHash !== null || choice === "shown" ||
+           (choice === null && window.innerWidth >= 760), false);
+  if (fromHash && fromHash.ends) lens.replaying = fromHash.ends;
+  if (fromHash && fromHash.problem) problem.textContent = fromHash.problem;
 
   // For the page's tests and anyone scripting it.
   lens.png = frozenPng;
@@ -752,6 +1042,7 @@
   lens.freeze = setFrozen;
   lens.show = function (on) { setShown(on, true); };
   lens.replay = replay;
+  lens.parseAddress = parseAddress;
   lens.view = function () {
     return {factor: lens.factor, origin: lens.origin.slice(), follow: lens.follow};
   };

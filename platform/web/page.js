@@ -1,6 +1,7 @@
 // The page around the program: starting it (and again, without a reload),
 // saying what happened when it ends or fails, its size on screen, full
-// screen, what assistive technology is told, and the offline cache.
+// screen, what assistive technology is told, and the offline copy with its
+// updates (sw.js).
 "use strict";
 
 (function () {
@@ -151,7 +152,9 @@
       canvas.focus({preventScroll: true});
     });
   });
-  if (!frame.requestFullscreen) fullscreenButton.hidden = true;
+  // In a frame whose page does not allow it (no allow="fullscreen"), the
+  // browser refuses every request: no button then.
+  if (!frame.requestFullscreen || !document.fullscreenEnabled) fullscreenButton.hidden = true;
   fullscreenButton.addEventListener("click", function () {
     frame.requestFullscreen().then(function () {
       canvas.focus({preventScroll: true});
@@ -219,6 +222,7 @@
 
   window.skivora = {
     exitCode: null,
+    build: null,             // the offline copy's build in use, once known
     get frames() { return host.frames; },
     get painted() { return host.painted; }
   };
@@ -254,10 +258,106 @@
   };
   document.body.appendChild(script);
 
-  // Offline: the page's files from the cache when there is no network.
-  if ("serviceWorker" in navigator && location.protocol !== "file:") {
-    navigator.serviceWorker.register("sw.js").catch(function (reason) {
-      console.warn("No offline copy: " + describe(reason));
+  // --- the offline copy and its updates --------------------------------
+
+  var offline = document.getElementById("offline");
+  var update = document.getElementById("update");
+
+  function offerReload(text, waiting) {
+    update.textContent = text + " ";
+    var reload = document.createElement("button");
+    reload.type = "button";
+    reload.textContent = "Reload";
+    reload.addEventListener("click", function () {
+      // The new build takes over, then this page reloads into it whole.
+      if (waiting && waiting.state === "installed") {
+        switching = true;
+        waiting.postMessage({type: "activate"});
+      } else {
+        location.reload();
+      }
+    });
+    update.appendChild(reload);
+  }
+
+  function showBuild(worker) {
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function (e) {
+      window.skivora.build = e.data.build;
+      offline.textContent = "It works offline: this browser keeps build " +
+          e.data.build.slice(0, 12) + " of the page.";
+    };
+    worker.postMessage({type: "build"}, [channel.port2]);
+  }
+
+  var switching = false;
+  var KEPT = "It is kept for offline use: a reload, or a later visit, works without a network.";
+  if (location.protocol === "file:") {
+    offline.textContent = "Opened from disk: it needs no network, and keeps no offline copy.";
+  } else if (!("serviceWorker" in navigator)) {
+    offline.textContent = "This browser keeps no offline copy of it here (that needs HTTPS, " +
+        "or this computer's own address).";
+  } else {
+    var workers = navigator.serviceWorker;
+    var controlled = workers.controller !== null;
+    if (controlled) showBuild(workers.controller);
+    workers.addEventListener("controllerchange", function () {
+      if (switching) {
+        location.reload();
+      } else if (controlled) {
+        offerReload("This page was updated in another tab: reload it to use the new version.",
+                    null);
+      }
+    });
+    workers.addEventListener("message", function (e) {
+      if (e.data && e.data.type === "install-failed") {
+        offline.textContent = "No offline copy: " + e.data.reason + ".";
+      }
+    });
+    // A build waiting (installed whole) while this page runs an older one.
+    var watch = function (worker) {
+      if (!worker) return;
+      var changed = function () {
+        if (worker.state === "installed" && workers.controller) {
+          offerReload("A new version of this page is ready.", worker);
+        } else if (worker.state === "activated" && !workers.controller) {
+          offline.textContent = KEPT;
+        }
+      };
+      worker.addEventListener("statechange", changed);
+      changed();
+    };
+    if (!controlled) offline.textContent = "Keeping a copy for offline use\u2026";
+    workers.register("sw.js", {updateViaCache: "none"}).then(function (registration) {
+      watch(registration.waiting);
+      watch(registration.installing);
+      registration.addEventListener("updatefound", function () { watch(registration.installing); });
+      if (!controlled && registration.active && !registration.installing) {
+        offline.textContent = KEPT;
+      }
+      // A server that answers "not modified" by date alone could hide a new
+      // sw.js from the browser's own check: fetch it past the cache first,
+      // then check again until the browser has seen it (a check already
+      // under way when this one is asked for answers for both).
+      if (controlled) {
+        fetch("sw.js", {cache: "reload"}).then(function (response) {
+          return response.text();
+        }).then(function (text) {
+          var served = /^var BUILD = "([0-9a-f]*)";$/m.exec(text);
+          var check = function (tries) {
+            return registration.update().then(function () {
+              if (registration.installing || registration.waiting || tries === 0) return null;
+              if (!served || served[1] === window.skivora.build) return null;
+              return check(tries - 1);
+            });
+          };
+          return check(3);
+        }).catch(function () {
+          // Offline, or the server is away: the copy in use goes on.
+        });
+      }
+    }, function (reason) {
+      offline.textContent = "No offline copy: " + describe(reason) + ".";
     });
   }
 })();

@@ -211,9 +211,10 @@ host::Reach Connect(std::string& why) {
     case Outcome::Accepted:
       break;
     case Outcome::Silent:
-      Quit("no display to open the window on (" + shown +
-           " takes the connection but does not answer); gave up after " +
-           std::to_string(kSilenceSeconds) + " s");
+      // Another display may answer: the start-up names this one with the rest.
+      why = shown + " takes the connection but does not answer; gave up after " +
+            std::to_string(kSilenceSeconds) + " s";
+      return host::Reach::Failed;
     case Outcome::Unfinished:
       Quit("the window cannot be opened (" + shown +
            ": what answers there does not speak the X protocol; its reply to the handshake "
@@ -257,7 +258,8 @@ host::Reach Connect(std::string& why) {
   x.format.swap = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) !=
                   (std::endian::native == std::endian::little);
   // From here on, until the window shows its first frame, every wait is
-  // bounded.
+  // bounded, and libxcb reads only whole packets where we can relay them.
+  StartRelay();
   ArmStartupBound("starting");
   AskForExtensions();
   return host::Reach::Connected;

@@ -14,11 +14,16 @@
 //      without advice to find another display). Every wait until the
 //      window shows its first frame is a poll with a deadline
 //      (x11_waits.cpp): a server that sends nothing for 5 s is given up with
-//      one line, one that answers slowly is waited for. The keymap is read
-//      in the first pause after that, as libxkbcommon waits inside itself;
-//      a key that comes first waits for it. A server that stops later is
-//      waited for, as any client does. Starting needs two descriptors
-//      beside the standard three for a moment (ulimit -n 5), and keeps one.
+//      one line, one that answers slowly is waited for. Meanwhile libxcb
+//      reads a socket pair of ours that holds only whole packets
+//      (x11_relay.cpp), so that a server stopping inside a reply is given
+//      up too; libxcb waits inside itself for the rest of a packet. The
+//      keymap is read in the first pause after that, as libxkbcommon waits
+//      inside itself too; a key that comes first waits for it. A server
+//      that stops later is waited for, as any client does. Starting needs
+//      two descriptors beside the standard three for a moment, three to
+//      relay (ulimit -n 6; with fewer libxcb reads the server itself), and
+//      keeps one.
 //  [x] The screen DISPLAY names (":0.1"), natively.
 //  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
 //      with straight ramps in a colour map of ours, and a screen whose own
@@ -39,11 +44,12 @@
 //  [x] Showing maps it and asks again while a window manager ignores the
 //      request; with no window manager it takes the focus itself.
 //  [x] Input: left, right and middle buttons (every press is a press, also
-//      after a release the window never heard of), motion merged in our own
-//      loop so none piles up, keys as virtual-key codes with their PC scan
-//      codes, auto-repeat and Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the
-//      server's XKB keymap, and the character each key types (dead keys as
-//      their accent) for TranslateMessage (x11_keyboard.cpp).
+//      after a release the window never heard of), motion read as it
+//      comes (the port keeps the newest of a run) so none piles up, keys as
+//      virtual-key codes with their PC scan codes, auto-repeat and
+//      Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the server's XKB keymap, and
+//      the character each key types (dead keys as their accent) for
+//      TranslateMessage (x11_keyboard.cpp).
 //  [x] The live cursor and the client origin of the same moment, so the
 //      origin is exact whoever moved the frame: while the pointer is grabbed,
 //      from the last pointer event read (its root and window coordinates),
@@ -91,6 +97,8 @@
 //      event until the pointer moves again.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
 //  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
+//  [ ] With no descriptor to spare for the relay (ulimit -n 5) a server that
+//      stops inside a reply at start-up is waited for, as libxcb waits.
 //  [ ] The popup lights no item under the pointer (the page's does not
 //      either); with a window manager the port's menu loop still runs when
 //      that manager leaves Alt+Space to us, with nothing drawn.
@@ -199,7 +207,6 @@ void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
   sink(e);
 }
 
-// One event; a motion is held back in `motion` while newer ones follow it.
 void Handle(const xcb_generic_event_t& event, EventSink sink) {
   const std::uint8_t type = event.response_type & 0x7F;
   // A move reported on another of our windows (the menu's popup) is not
@@ -283,10 +290,6 @@ void Handle(const xcb_generic_event_t& event, EventSink sink) {
   }
 }
 
-bool IsMotion(const xcb_generic_event_t* e) {
-  return e != nullptr && (e->response_type & 0x7F) == XCB_MOTION_NOTIFY;
-}
-
 // What the server sent: those the map wait kept, then queued ones, the
 // socket read only when the last pause saw it readable (or something else
 // may have been read since).
@@ -295,6 +298,7 @@ xcb_generic_event_t* NextEvent() {
   x.early_next = x.early_count = 0;
   xcb_generic_event_t* e = xcb_poll_for_queued_event(x.connection);
   if (e != nullptr || !x.maybe_readable) return e;
+  PassInput();
   e = xcb_poll_for_event(x.connection);
   if (e == nullptr) x.maybe_readable = false;
   return e;
@@ -319,25 +323,14 @@ bool KeyboardReady(EventSink sink) {
 void PumpEvents(EventSink sink) {
   if (x.map_pending) RetryMap();
   const bool keys = KeyboardReady(sink);
-  // A motion waits while a newer one is right behind it: only the newest of
-  // a run reaches the queue, however many came while we were not reading.
-  // Nothing after a key that waits for the keymap is read before it.
-  xcb_generic_event_t* held = nullptr;
+  // Motion too goes to the port as it comes: the port keeps only the newest
+  // of a run, however many came while we were not reading. Nothing after a
+  // key that waits for the keymap is read before it.
   while (x.waiting_key == nullptr) {
     xcb_generic_event_t* e = NextEvent();
-    if (held != nullptr && !IsMotion(e)) {
-      Handle(*held, sink);
-      std::free(held);
-      held = nullptr;
-    }
     if (e == nullptr) break;
     if (!keys && IsKey(e)) {
       x.waiting_key = e;
-      continue;
-    }
-    if (IsMotion(e)) {
-      std::free(held);
-      held = e;
       continue;
     }
     Handle(*e, sink);
@@ -394,8 +387,7 @@ void Pause(std::uint32_t milliseconds) {
       std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
   }
   if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
-    xcb_flush(x.connection);
-    if (!desktop::WaitReadable(xcb_get_file_descriptor(x.connection), deadline)) return;
+    if (!AwaitInput(deadline)) return;
     x.maybe_readable = true;
   }
   desktop::SleepUntil(deadline);

@@ -14,8 +14,9 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdlib>
+#include <optional>
 
-#include "platform/desktop/xkb_key_map.h"
+#include "platform/desktop/xkb_key_event.h"
 #include "platform/x11/x11_state.h"
 
 namespace port::x11 {
@@ -122,28 +123,15 @@ void HandleKey(const xcb_key_press_event_t& event, bool down, host::EventSink si
   const xkb_keycode_t code = event.detail;
   const bool repeat = down && x.down.test(code);
   x.down.set(code, down);
-  // The state a key's own event carries is the one after it, as Windows
-  // reports Alt held with Alt's own press; the server's StateNotify that
-  // follows says the same, or corrects it.
-  if (!repeat) xkb_state_update_key(x.keys, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-  const unsigned evdev = code >= 8 ? code - 8 : 0;
-  const unsigned key = xkb::VirtualKey(xkb::Level0Sym(x.keys, code), evdev);
-  if (key == 0) return;
-  host::Event e;
-  e.kind = down ? host::Event::Kind::KeyDown : host::Event::Kind::KeyUp;
-  e.key = key;
-  const PcScanCode scan = xkb::ScanCode(evdev);
-  e.scan_code = scan.code;
-  e.extended = scan.extended;
-  e.repeat = repeat;
-  if (down) {
-    const xkb::Typed typed = xkb::TypedBy(x.keys, code);
-    e.character = typed.character;
-    e.dead = typed.dead;
-  }
-  e.modifiers = xkb::ModifiersOf(x.keys);
-  e.left_held = x.left_held;
-  sink(e);
+  // x.keys is the server's word alone: the StateNotify that follows a key
+  // says what it changed.
+  const xkb::KeyChange change = !down    ? xkb::KeyChange::Up
+                                : repeat ? xkb::KeyChange::Repeat
+                                         : xkb::KeyChange::Down;
+  std::optional<host::Event> e = xkb::KeyEventOf(x.keys, code, change);
+  if (!e) return;
+  e->left_held = x.left_held;
+  sink(*e);
 }
 
 }  // namespace port::x11

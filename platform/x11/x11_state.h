@@ -8,11 +8,14 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
 
+#include "platform/desktop/clock.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
 
@@ -51,6 +54,37 @@ struct Atoms {
   xcb_atom_t net_wm_pid = 0;
   xcb_atom_t utf8_string = 0;
   xcb_atom_t motif_wm_hints = 0;
+};
+
+// Until start-up ends, libxcb's descriptor is one end of a socket pair and
+// we pass on what goes between it and the server (x11_relay.cpp): to libxcb
+// only whole packets, as libxcb waits inside itself, with no deadline, for
+// the rest of a packet it has begun to read.
+// How much of RESOURCE_MANAGER start-up reads at most, in 4-byte units.
+constexpr std::uint32_t kResourceUnits = 64 << 10;
+
+struct Relay {
+  // The largest packet start-up reads: the reply with those resources.
+  static constexpr std::size_t kMostPacket = 32 + std::size_t{4} * kResourceUnits;
+  // Whole packets gathered before they go to libxcb together.
+  static constexpr std::size_t kBatch = 16 << 10;
+
+  int server = -1;       // the server's socket while relaying
+  int ours = -1;         // our end of the pair
+  std::size_t room = 0;  // what the pair takes at once, either way, when empty
+  // From the server: whole packets for libxcb up to `whole`, then the one
+  // being gathered up to `gathered`.
+  std::array<std::uint8_t, kBatch + kMostPacket> in{};
+  std::size_t whole = 0;
+  std::size_t gathered = 0;
+  bool server_done = false;  // it closed, failed or sent what we cannot pass
+  bool libxcb_told = false;  // libxcb's end has been shut after the last packet
+  // To the server: what libxcb wrote, and the descriptors it sent with it.
+  std::array<std::uint8_t, 64 << 10> out{};
+  std::size_t out_begin = 0;
+  std::size_t out_end = 0;
+  std::array<int, 16> fds{};
+  std::size_t fd_count = 0;
 };
 
 struct State {
@@ -123,6 +157,7 @@ struct State {
   // What start-up is doing while it waits (the line it gives up with says
   // so); null once the window shows its first frame.
   const char* starting = nullptr;
+  Relay relay;
 };
 
 static_assert(std::is_trivially_destructible_v<State>);
@@ -158,6 +193,37 @@ void Settle();
 xcb_atom_t InternAtom(const char* name);
 // Ends the process with one line once the connection is gone.
 void ExitIfLost();
+
+// Until the server has sent something or the deadline passes, what libxcb
+// holds flushed first; false when the deadline passed.
+bool AwaitInput(const desktop::Deadline& deadline);
+// Before libxcb reads the connection itself (the event pump): while
+// starting, what the server has sent is passed to it.
+void PassInput();
+
+// --- x11_relay.cpp: start-up's traffic, passed on by us ------------------------
+
+// Puts a socket pair of ours between libxcb and the server; false, with
+// nothing changed, where descriptors do not allow it.
+bool StartRelay();
+bool Relaying();
+// The server's own socket, relaying or not.
+int ServerSocket();
+// What libxcb wrote, sent on as far as the server takes it now; true once
+// nothing is left to send.
+bool PassRequests();
+// What the server sent, gathered packet by packet and handed to libxcb
+// whole once its end of the pair has been read to the end; gathering stops
+// after the packet that answers `until` (a request's sequence) where one is
+// given. True when anything moved.
+bool PassReplies(std::optional<unsigned> until = std::nullopt);
+// libxcb's end of the pair holds bytes it has not read.
+bool LibxcbHasUnread();
+// Nothing gathered and nothing unread on libxcb's end.
+bool RepliesIdle();
+// libxcb takes the server's socket; only once PassRequests and RepliesIdle
+// say that nothing is half passed.
+void EndRelay();
 
 // --- x11_window.cpp: the window and its properties ---------------------------
 

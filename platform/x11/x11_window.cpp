@@ -83,7 +83,7 @@ void InternAtoms() {
 std::string Resources() {
   const xcb_screen_t* first = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
   const xcb_get_property_cookie_t cookie = xcb_get_property(
-      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 64 * 1024);
+      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kResourceUnits);
   auto* reply = static_cast<xcb_get_property_reply_t*>(WaitReply(cookie.sequence));
   std::string text;
   if (reply != nullptr && reply->format == 8)
@@ -175,8 +175,7 @@ void Name(std::string_view title) {
               desktop::kWindowIcons);
 }
 
-// With no window manager nobody gives the window the focus; with one, it
-// is the window manager's to give.
+// No window manager's frame around our window.
 bool ParentIsRoot() {
   const xcb_query_tree_cookie_t cookie = xcb_query_tree(x.connection, x.window);
   auto* tree = static_cast<xcb_query_tree_reply_t*>(WaitReply(cookie.sequence));
@@ -217,7 +216,7 @@ void OnScreen(bool without_a_window_manager) {
   if (without_a_window_manager)
     xcb_set_input_focus(x.connection, XCB_INPUT_FOCUS_PARENT, x.window, XCB_CURRENT_TIME);
   InstallOwnColourMap();
-  xcb_flush(x.connection);
+  Flush();
   // Start-up ends once a frame is on screen: the first present after
   // this, or the one made before the window showed.
   if (x.presented) DisarmStartupBound();
@@ -225,7 +224,7 @@ void OnScreen(bool without_a_window_manager) {
 
 void AskToMap() {
   xcb_map_window(x.connection, x.window);
-  xcb_flush(x.connection);
+  Flush();
   x.map_asked_at = desktop::Milliseconds();
 }
 
@@ -252,7 +251,11 @@ struct MapSigns {
 // there is room, noting what they say of our window's map.
 void KeepEvents(MapSigns& signs) {
   while (x.early_count < x.early.size()) {
-    xcb_generic_event_t* e = xcb_poll_for_event(x.connection);
+    xcb_generic_event_t* e = xcb_poll_for_queued_event(x.connection);
+    if (e == nullptr) {
+      PassInput();
+      e = xcb_poll_for_event(x.connection);
+    }
     if (e == nullptr) return;
     x.early[x.early_count++] = e;
     switch (e->response_type & 0x7F) {
@@ -316,6 +319,9 @@ bool CreateWindow(std::string_view title, int client_width, int client_height) {
   OfferOnlyMoveAndClose();
   FixTheSize(width, height);
   Name(title);
+  // The icons are start-up's largest request: on to the server before
+  // libxcb has more to write (x11_waits.cpp says why).
+  Flush();
   x.gc = xcb_generate_id(x.connection);
   xcb_create_gc(x.connection, x.gc, x.window, 0, nullptr);
   x.ink = 0;  // a new GC's foreground
@@ -330,12 +336,10 @@ void MapWindow() {
   AskToMap();
   // Woken by the server, not by a clock, and told by its events: our map
   // and no window manager's frame, or an expose, is the window on screen,
-  // with no reply to wait for (a long one can hold libxcb's read up where a
-  // server stops). The server is asked only when a retry is due, for a
-  // window manager that drops a map. By the clock, not by turns: over a
-  // slow link each look costs.
+  // with no reply to wait for. The server is asked only when a retry is
+  // due, for a window manager that drops a map. By the clock, not by turns:
+  // over a slow link each look costs.
   const desktop::Deadline give_up = desktop::Deadline::In(kMapWaitMs);
-  const int fd = xcb_get_file_descriptor(x.connection);
   MapSigns signs;
   bool ask = false;
   while (!(ask && Shown())) {
@@ -349,7 +353,7 @@ void MapWindow() {
     ask = since >= kMapRetryMs;
     if (!ask) {
       const desktop::Deadline retry = desktop::Deadline::In(kMapRetryMs - since);
-      ask = !desktop::WaitReadable(fd, Earlier(retry, give_up));
+      ask = !AwaitInput(Earlier(retry, give_up));
     }
   }
   x.maybe_readable = true;

@@ -58,7 +58,7 @@ DEB_FILES = {
 # What the program links, as dpkg-shlibdeps finds it: XCB, xkbcommon,
 # Wayland, the C and C++ runtimes, and nothing else.
 DEPENDS = {"libc6", "libgcc-s1", "libstdc++6", "libwayland-client0", "libwayland-cursor0",
-           "libxau6", "libxcb-shm0", "libxcb-xkb1", "libxcb-xrm0", "libxcb1",
+           "libxau6", "libxcb-shm0", "libxcb-xkb1", "libxcb-xrm0", "libxcb1", "libxdmcp6",
            "libxkbcommon-x11-0", "libxkbcommon0"}
 METAINFO = "usr/share/metainfo/org.example.skivora.metainfo.xml"
 # A configure_file variable left unreplaced.

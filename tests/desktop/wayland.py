@@ -10,14 +10,19 @@ its own (an outer namespace where we are root mounts it, an inner one maps
 1000). Its runtime folder lies outside /tmp, where the test's clients reach
 its sockets."""
 
+import ctypes
 import json
+import math
 import os
 import re
 import shutil
+import select
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -241,9 +246,15 @@ class Sway:
     def server_running(self):
         return self.process is not None and self.process.poll() is None
 
+    def signal(self, sig):
+        """sway itself: its namespaces' start-up execs it in the first process."""
+        os.kill(self.process.pid, sig)
+
     def close(self):
         for p in reversed(self.programs):
             p.kill()
+        if self.process is not None and self.process.poll() is None:
+            self.signal(signal.SIGCONT)
         if self.input is not None:
             self.input.kill()
             self.input.wait()
@@ -362,6 +373,100 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+class StallingLink:
+    """A socket of its own in front of a compositor's: it passes the first
+    `messages` messages the compositor sends (every one when None), and what
+    the client sends until then, then nothing either way while it holds the
+    connection: a compositor that seems to stop at that point. `passed`
+    counts the compositor's messages passed so far; `name` is the link's
+    WAYLAND_DISPLAY."""
+
+    _MAX_FDS = 28
+
+    def __init__(self, compositor, messages=None):
+        self.target = str(compositor.runtime / compositor.socket)
+        self.limit = messages
+        self.passed = 0
+        self._listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.name = tempfile.mktemp(prefix="link-", dir=compositor.runtime)
+        self._listen.bind(self.name)
+        self._listen.listen(1)
+        self._sockets = [self._listen]
+        self._closed = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        try:
+            client, _ = self._listen.accept()
+        except OSError:
+            return
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        server.connect(self.target)
+        self._sockets += [client, server]
+        pending = b""  # the compositor's bytes not yet a whole message
+        while not self._closed:
+            ready, _, _ = select.select([client, server], [], [], 0.2)
+            for source in ready:
+                try:
+                    data, fds, _, _ = socket.recv_fds(source, 65536, self._MAX_FDS)
+                except OSError:
+                    return
+                if not data:
+                    return
+                if source is client:
+                    if self.limit is None or self.passed < self.limit:
+                        socket.send_fds(server, [data], fds)
+                    continue
+                pending += data
+                out = b""
+                while len(pending) >= 8 and (self.limit is None or self.passed < self.limit):
+                    size = struct.unpack_from("<I", pending, 4)[0] >> 16
+                    if size < 8 or len(pending) < size:
+                        break
+                    out, pending = out + pending[:size], pending[size:]
+                    self.passed += 1
+                if out:
+                    socket.send_fds(client, [out], fds)
+                else:
+                    for fd in fds:
+                        os.close(fd)
+
+    def close(self):
+        self._closed = True
+        for s in self._sockets:
+            s.close()
+        self._thread.join(2)
+        Path(self.name).unlink(missing_ok=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+_PTRACE_SEIZE, _PTRACE_INTERRUPT, _PTRACE_DETACH = 0x4206, 0x4207, 17
+_WALL = 0x40000000
+
+
+def stop_thread(tid, seconds):
+    """Holds one thread of a process for `seconds` while the others run on
+    (ptrace stops a thread, SIGSTOP every thread of the process): a main
+    thread busy or swapped out."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.ptrace.restype = ctypes.c_long
+    libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+    if libc.ptrace(_PTRACE_SEIZE, tid, None, None) != 0:
+        raise OSError(ctypes.get_errno(), f"ptrace: cannot seize thread {tid}")
+    try:
+        libc.ptrace(_PTRACE_INTERRUPT, tid, None, None)
+        os.waitpid(tid, _WALL)
+        time.sleep(seconds)
+    finally:
+        libc.ptrace(_PTRACE_DETACH, tid, None, None)
+
+
 class WaylandProgram(Program):
     """The program's window on a Sway: its place from sway's tree, its
     pictures from grim, its input from the virtual devices."""
@@ -437,10 +542,12 @@ class WaylandProgram(Program):
         return 0, 0
 
     def client_geometry(self):
+        """(x, y, width, height) of the client area, layout pixels; a program
+        pixel may be a fraction of one (program_scale), the last one padded."""
         x, y, w, h = self.window_rect()
         dx, dy = self.client_offset()
         scale = getattr(self, "program_scale", 1)
-        return x + dx, y + dy, CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale
+        return x + dx, y + dy, math.ceil(CLIENT_SIZE[0] * scale), math.ceil(CLIENT_SIZE[1] * scale)
 
     def snap(self):
         """The client area as the program drew it: one picture pixel per
@@ -449,14 +556,14 @@ class WaylandProgram(Program):
         shot = self.compositor.grab(x, y, w, h)
         step = shot.width // CLIENT_SIZE[0]
         if step <= 1:
-            return shot
+            return shot.crop(0, 0, *CLIENT_SIZE)
         rgb = bytearray()
-        for row in range(0, shot.height, step):
+        for row in range(0, CLIENT_SIZE[1] * step, step):
             start = row * shot.width * 3
             line = shot.rgb[start : start + shot.width * 3]
-            for col in range(0, shot.width, step):
+            for col in range(0, CLIENT_SIZE[0] * step, step):
                 rgb += line[col * 3 : col * 3 + 3]
-        return Picture(shot.width // step, shot.height // step, rgb)
+        return Picture(*CLIENT_SIZE, rgb)
 
     def keep_screen(self, what):
         self._shots += 1
@@ -477,7 +584,16 @@ class WaylandProgram(Program):
         return cx + x * scale, cy + y * scale
 
     def move(self, x, y):
-        self.compositor.send("move %d %d" % self._layout_point(x, y))
+        scale = getattr(self, "program_scale", 1)
+        if scale == int(scale):
+            self.compositor.send("move %d %d" % self._layout_point(x, y))
+            return
+        # Inside the program pixel, to the eighth of a layout pixel below its
+        # centre.
+        cx, cy, _, _ = self.client_geometry()
+        self.compositor.send("point %.3f %.3f" % (
+            math.floor((cx + (x + 0.5) * scale) * 8) / 8,
+            math.floor((cy + (y + 0.5) * scale) * 8) / 8))
 
     def move_layout(self, x, y):
         self.compositor.send(f"move {x} {y}")
@@ -487,6 +603,16 @@ class WaylandProgram(Program):
 
     def release(self, button=1):
         self.compositor.send(f"release {BUTTONS[button]}")
+
+    def sweep(self, start, end, steps, ms):
+        """The pointer from client point `start` to `end` in `steps` steps,
+        `ms` milliseconds apart (0: as fast as the compositor takes them)."""
+        self.compositor.send("sweep %d %d %d %d %d %d" % (
+            *self._layout_point(*start), *self._layout_point(*end), steps, ms))
+
+    def stop_main_thread(self, seconds):
+        """The program's main thread held for `seconds`, its others running."""
+        stop_thread(self.pid, seconds)
 
     def key(self, name, modifiers=()):
         """name, modifiers: names of KEYS, or evdev codes (a key's place)."""

@@ -1,8 +1,11 @@
-"""Fixtures for the browser tests: the built page served on 127.0.0.1, headless
-Chromium through WebDriver, and reference frames from the scripted desktop.
+"""Fixtures for the browser tests: the page as it ships (the site folder the
+build makes, which scripts/serve-web.sh serves and the web zip holds) served
+on 127.0.0.1, headless Chromium through WebDriver, and reference frames from
+the scripted desktop.
 
-SKIVORA_WEB_DIR names the built page (default build/web), SKIVORA_FRAME_PNG
-the reference tool (default build/linux/tests/skivora_frame_png)."""
+SKIVORA_WEB_DIR names the site folder (default build/web/site),
+SKIVORA_FRAME_PNG the reference tool (default
+build/linux/tests/skivora_frame_png)."""
 
 import functools
 import os
@@ -30,8 +33,8 @@ def pytest_addoption(parser):
 
 @pytest.fixture(scope="session")
 def web_dir():
-    path = pathlib.Path(os.environ.get("SKIVORA_WEB_DIR", ROOT / "build" / "web"))
-    for name in ("index.html", "skivora.js"):
+    path = pathlib.Path(os.environ.get("SKIVORA_WEB_DIR", ROOT / "build" / "web" / "site"))
+    for name in ("index.html", "skivora.js", "sw.js"):
         if not (path / name).is_file():
             pytest.fail(f"{path / name} missing: build it with cmake --preset web && "
                         "cmake --build --preset web")
@@ -42,10 +45,10 @@ def web_dir():
 def separate_dir():
     """The page built with its WebAssembly in a file of its own."""
     path = pathlib.Path(os.environ.get("SKIVORA_WEB_SEPARATE_DIR",
-                                       ROOT / "build" / "web-separate"))
+                                       ROOT / "build" / "web-separate" / "site"))
     if not (path / "skivora.wasm").is_file():
-        pytest.skip(f"no {path / 'skivora.wasm'}: cmake --preset web -B {path} "
-                    "-DSKIVORA_WEB_SINGLE_FILE=OFF && cmake --build " + str(path))
+        pytest.skip(f"no {path / 'skivora.wasm'}: cmake --preset web -B {path.parent} "
+                    "-DSKIVORA_WEB_SINGLE_FILE=OFF && cmake --build " + str(path.parent))
     return path
 
 
@@ -107,6 +110,7 @@ def launch(request):
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
         driver = webdriver.Chrome(options=options, service=service)
         drivers.append(driver)
+        page_module.focus_the_page(driver)
         return driver
 
     yield start

@@ -24,6 +24,13 @@ return [c.width, c.height, btoa(s)];
 """
 
 
+def focus_the_page(driver):
+    """The page has the system's focus, as in a browser window in front: a
+    headless Chromium gives it or not by version (Debian 12's first one
+    does not), and with it go :focus, focus rings and the keys."""
+    driver.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": True})
+
+
 def wait_for(condition, timeout=10.0, what="condition"):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -131,6 +138,17 @@ class Page:
         [(x, y, id)] in viewport CSS pixels."""
         self.cdp("Input.dispatchTouchEvent", type=kind,
                  touchPoints=[{"x": x, "y": y, "id": i} for x, y, i in points])
+
+    def accessible(self, selector):
+        """What assistive technology is told of the element `selector`
+        names: its role, its name and its states ({"focused": True, ...})."""
+        document = self.cdp("DOM.getDocument", depth=0)["root"]["nodeId"]
+        node = self.cdp("DOM.querySelector", nodeId=document, selector=selector)["nodeId"]
+        assert node, f"no element {selector}"
+        ax = self.cdp("Accessibility.getPartialAXTree", nodeId=node,
+                      fetchRelatives=False)["nodes"][0]
+        states = {p["name"]: p["value"].get("value") for p in ax.get("properties", [])}
+        return ax["role"]["value"], ax.get("name", {}).get("value"), states
 
     def screenshot(self):
         """The viewport as the screen shows it, one pixel a device pixel (PIL)."""

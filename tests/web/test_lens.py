@@ -63,8 +63,53 @@ def wait_line(page, x1, y1, x2, y2):
 
 
 def table_rows(page):
-    return page.js("return Array.from(document.getElementById('lens-steps-body').rows,"
-                   " r => Array.from(r.cells, c => Number(c.textContent)))")
+    """The rows the table holds now: those in its box and a few beyond."""
+    return page.js("return Array.from(document.querySelectorAll('#lens-steps-body"
+                   " tr[aria-rowindex]'), r => Array.from(r.cells, c => Number(c.textContent)))")
+
+
+# Every row of the table as scrolling its box from top to bottom shows them
+# (it holds only the rows in view), in the order of their row index.
+EVERY_ROW = """
+const done = arguments[arguments.length - 1];
+const box = document.getElementById("lens-steps-box");
+const rows = new Map();
+box.scrollTop = 0;
+function take() {
+  for (const r of document.querySelectorAll("#lens-steps-body tr[aria-rowindex]")) {
+    rows.set(Number(r.getAttribute("aria-rowindex")),
+             Array.from(r.cells, c => Number(c.textContent)));
+  }
+  if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1) {
+    const indices = Array.from(rows.keys()).sort((a, b) => a - b);
+    done([indices, indices.map(i => rows.get(i))]);
+    return;
+  }
+  box.scrollTop += box.clientHeight / 2;
+  requestAnimationFrame(() => requestAnimationFrame(take));
+}
+requestAnimationFrame(take);
+"""
+
+
+def every_row(page):
+    indices, rows = page.driver.execute_async_script(EVERY_ROW)
+    assert indices == list(range(2, len(rows) + 2)), "rows missing or repeated"
+    return rows
+
+
+def selected_row(page):
+    """The k of the row marked selected, and whether it lies in the box."""
+    return page.js("""
+        const box = document.getElementById("lens-steps-box").getBoundingClientRect();
+        const head = document.querySelector("#lens-steps thead").getBoundingClientRect();
+        const rows = Array.from(document.querySelectorAll(
+            "#lens-steps-body tr[aria-selected=true]"));
+        if (rows.length !== 1) return [rows.length, false];
+        const r = rows[0].getBoundingClientRect();
+        return [Number(rows[0].cells[0].textContent),
+                r.top >= head.bottom - 1 && r.bottom <= box.bottom + 1];
+    """)
 
 
 # Device pixels per program pixel, on a screen of one or two device pixels
@@ -119,12 +164,11 @@ def test_calls_list_and_csv_are_the_closed_form(page):
     problems = []
     for x1, y1, x2, y2 in octant_lines():
         replay(page, x1, y1, x2, y2)
-        calls, csv, rows, count = page.js(
+        calls, csv, count = page.js(
             "skivoraLens.freeze(true);"
             "return [skivoraLens.calls(), skivoraLens.csv(),"
-            " Array.from(document.getElementById('lens-steps-body').rows,"
-            "   r => Array.from(r.cells, c => Number(c.textContent))),"
             " document.getElementById('lens-count').textContent];")
+        rows = every_row(page)
         expected = pixels.closed_form_line(x1, y1, x2, y2)
         case = f"({x1},{y1})-({x2},{y2})"
         if [c[:2] for c in calls] != [list(p) for p in expected]:
@@ -138,7 +182,8 @@ def test_calls_list_and_csv_are_the_closed_form(page):
                 f"{k},{x},{y},{want_colour}" for k, (x, y) in enumerate(expected)]:
             problems.append(f"{case}: CSV {lines[:3]}... not the closed form in {want_colour}")
         n = max(abs(x2 - x1), abs(y2 - y1))
-        if f"= {n + 1} pixel" not in count or f"made {n + 1} SetPixel call" not in count:
+        pixel_s = "pixel" if n == 0 else "pixels"
+        if f"= {n + 1} {pixel_s};" not in count or f"made {n + 1} SetPixel call" not in count:
             problems.append(f"{case}: the count says {count!r}")
         page.js("skivoraLens.freeze(false)")
     assert problems == []
@@ -223,7 +268,7 @@ def test_replay_by_address_typed_and_linked(launch, server, reference_frame):
     p.wait_frames(2)
     check_drag_frame(p.pixels(), reference_frame(*lines[2]), *lines[2])
     p.driver.find_element(By.ID, "lens-copy").click()
-    link = p.driver.find_element(By.ID, "lens-link").get_attribute("value")
+    link = p.driver.find_element(By.ID, "lens-link").get_attribute("href")
     assert link == server + "index.html#line=%d,%d,%d,%d" % lines[2]
     again = page_module.Page(launch(), server)
     again.open(link)
@@ -301,7 +346,7 @@ def test_lens_and_list_answer_the_keyboard(page):
     assert page.js("return skivoraLens.view()")["follow"]
 
     # The list's first row is in the tab order; the arrows move down it.
-    first = page.driver.find_element(By.CSS_SELECTOR, "#lens-steps-body tr")
+    first = page.driver.find_element(By.CSS_SELECTOR, "#lens-steps-body tr[aria-rowindex]")
     assert first.get_attribute("tabindex") == "0"
     first.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
     rule = page.driver.find_element(By.ID, "lens-rule").text
@@ -309,16 +354,18 @@ def test_lens_and_list_answer_the_keyboard(page):
     assert rule.startswith("k = 2: x is the long direction (n = |\u0394x| = 120, m = |\u0394y| = 50)")
     assert "\u230A2 \u00B7 50 / 120\u230B" in rule and rule.endswith("= 100.")
     assert page.driver.switch_to.active_element.get_attribute("aria-selected") == "true"
+    # Told as a selected row of a grid.
+    role, _, states = page.accessible("#lens-steps-body tr[aria-selected=true]")
+    assert (role, states.get("selected"), states.get("focused")) == ("row", True, True)
+    assert page.accessible("#lens-steps")[0] == "grid"
     names = page.js("return [arguments[0].getAttribute('aria-label'),"
                     " document.querySelector('#lens-steps caption').textContent,"
                     " document.getElementById('lens-freeze').textContent]", view)
     assert all(names)
 
 
-def test_a_click_on_a_numbered_pixel_selects_its_row(page):
-    replay(page, 100, 100, 220, 150)
-    page.js("skivoraLens.freeze(true)")
-    k = 117  # (217, 149), within the lens that follows the end
+def click_cell(page, k):
+    """A click on the lens's cell of call k."""
     x, y = page.js(
         "const v = document.getElementById('lens-box').shadowRoot.getElementById('lens-view');"
         "v.scrollIntoView({block: 'center'});"
@@ -327,24 +374,221 @@ def test_a_click_on_a_numbered_pixel_selects_its_row(page):
         "return [Math.floor(r.left + (c[0] - s.origin[0] + 0.5) * f),"
         "        Math.floor(r.top + (c[1] - s.origin[1] + 0.5) * f)];", k)
     page.chain().move_viewport(x, y).press().release().perform()
-    selected = page.js("return Array.from(document.getElementById('lens-steps-body').rows)"
-                       ".findIndex(r => r.getAttribute('aria-selected') === 'true')")
-    assert selected == k
+
+
+def test_a_click_on_a_numbered_pixel_selects_its_row(page):
+    replay(page, 100, 100, 220, 150)
+    page.js("skivoraLens.freeze(true)")
+    k = 117  # (217, 149), within the lens that follows the end
+    click_cell(page, k)
+    assert selected_row(page) == [k, True]
     assert page.driver.find_element(By.ID, "lens-rule").text.startswith(f"k = {k}: ")
 
 
-def test_save_buttons_download_the_frozen_frame(page, tmp_path):
+# A negative end is written m25: no "--" in a name, no part that starts with a dash.
+@pytest.mark.parametrize("line, name", [((30, 330, 360, 60), "skivora-line-30_330_360_60"),
+                                        ((-5, 330, 360, -60), "skivora-line-m5_330_360_m60")])
+def test_save_buttons_download_the_frozen_frame(page, tmp_path, line, name):
     page.driver.execute_cdp_cmd("Page.setDownloadBehavior",
                                 {"behavior": "allow", "downloadPath": str(tmp_path)})
-    line = (30, 330, 360, 60)
     replay(page, *line)
     page.wait_frames(2)
     _, screen, _ = lens_and_screen(page, freeze=True)
     csv = page.js("return skivoraLens.csv()")
     for button in ("lens-png", "lens-csv"):
         page.js("arguments[0].click()", page.driver.find_element(By.ID, button))
-    name = "skivora-line-%d_%d_%d_%d" % line
     png, text = tmp_path / (name + ".png"), tmp_path / (name + ".csv")
     page_module.wait_for(lambda: png.is_file() and text.is_file(), what="both downloads")
     page_module.wait_for(lambda: text.read_text() == csv and png_rgb.read(png) == screen,
                          what="the downloads to be the frozen frame")
+
+
+EXAMPLE = "#line=x1,y1,x2,y2"
+RANGE = "\u221232768 to 32767"
+# The address of a line and what the page makes of it: the line it draws,
+# or the words its problem line says (with what a valid address looks like
+# and the range the ends may take).
+ADDRESSES = [
+    ("#line=50,70,340,310", (50, 70, 340, 310)),
+    ("#line=50,70,340,310.", (50, 70, 340, 310)),  # a link that ends a sentence
+    ("#line=-25,-40,300,420", (-25, -40, 300, 420)),
+    ("#line=50, 70, 340, 310", (50, 70, 340, 310)),
+    ("#line=0050,-0,340,310", (50, 0, 340, 310)),
+    ("#line=-32768,0,32767,10", (-32768, 0, 32767, 10)),  # the farthest ends: 65,536 calls
+    ("#line=1e3,70,340,310", "x1 is \u201c1e3\u201d, not a whole number"),
+    ("#line=50,70.5,340,310", "y1 is \u201c70.5\u201d, not a whole number"),
+    ("#line=+50,70,340,310", "x1 is \u201c+50\u201d, not a whole number"),
+    ("#line=50,70,340,310,5", "it has 5 numbers where a line has four"),
+    ("#line=50,70,340", "it has 3 numbers where a line has four"),
+    ("#line=50;70;340;310", "it has 1 number where a line has four"),
+    ("#line=50,,340,310", "y1 is missing"),
+    ("#line=5000000,70,340,310", "x1 is 5000000, beyond what the program's anchor holds"),
+    ("#line=40000,60,0,60", "x1 is 40000, beyond what the program's anchor holds"),
+    ("#line=1,2,3,-32769", "y2 is -32769, beyond"),
+    ("#line", "no \u201c=\u201d after \u201cline\u201d"),
+]
+
+
+def problem_text(page):
+    return page.driver.find_element(By.ID, "lens-problem").text
+
+
+def test_replay_addresses(page):
+    wrong = []
+    for address, outcome in ADDRESSES:
+        page.js("location.hash = arguments[0]", address)
+        if isinstance(outcome, tuple):
+            try:
+                wait_line(page, *outcome)
+            except AssertionError:
+                wrong.append(f"{address}: drew {page.js('return skivoraLens.calls()')[:1]}... "
+                             f"said {problem_text(page)!r}")
+                continue
+            if problem_text(page):
+                wrong.append(f"{address}: drew it but said {problem_text(page)!r}")
+        else:
+            said = page_module.wait_for(lambda: problem_text(page), what=f"a word on {address}")
+            if outcome not in said or EXAMPLE not in said or RANGE not in said:
+                wrong.append(f"{address}: said {said!r}")
+            # Nothing is held for a line refused: the program's drag is over.
+            if page.js("return Module.skivoraHost.pinned") is not None:
+                wrong.append(f"{address}: a line is still held")
+        page.js("history.replaceState(null, '', '#')")
+    assert wrong == []
+
+
+FORMS = [
+    (("50", "70", "340", "310"), (50, 70, 340, 310)),
+    ((" 60", "80 ", "-20", "300"), (60, 80, -20, 300)),
+    (("1e3", "70", "340", "310"), "x1 is \u201c1e3\u201d, not a whole number"),
+    (("50", "", "340", "310"), "y1 is missing"),
+    (("50", "70", "340", "32768"), "y2 is 32768, beyond"),
+]
+
+
+def test_the_form_takes_what_the_address_takes(page):
+    wrong = []
+    for fields, outcome in FORMS:
+        for name, value in zip(("x1", "y1", "x2", "y2"), fields):
+            page.js("document.getElementById(arguments[0]).value = arguments[1]",
+                    "lens-" + name, value)
+        page.js("document.getElementById('lens-replay').requestSubmit()")
+        if isinstance(outcome, tuple):
+            wait_line(page, *outcome)
+            if page.js("return location.hash") != "#line=%d,%d,%d,%d" % outcome:
+                wrong.append(f"{fields}: the address is {page.js('return location.hash')}")
+        else:
+            said = page_module.wait_for(lambda: problem_text(page), what=f"a word on {fields}")
+            if outcome not in said or RANGE not in said:
+                wrong.append(f"{fields}: said {said!r}")
+    assert wrong == []
+
+
+def test_replay_again_and_back_and_forward(launch, server):
+    p = page_module.Page(launch(), server)
+    a, b = (50, 70, 340, 310), (300, 40, 120, 360)
+    p.open(server + "index.html#line=%d,%d,%d,%d" % a)
+    wait_line(p, *a)
+    # A student draws a line of their own; the link to the line shows it again.
+    p.js("Module.skivoraHost.unpin()")
+    p.drag(60, 200, 250, 120)
+    wait_line(p, 60, 200, 250, 120)
+    p.mouse("mouseReleased", *p.viewport(250, 120), "left", 0)
+    p.driver.find_element(By.ID, "lens-link").click()
+    wait_line(p, *a)
+    # The same address entered again.
+    p.js("window.scrollTo(0, 0)")  # the link was below
+    p.drag(70, 210, 260, 130)
+    wait_line(p, 70, 210, 260, 130)
+    p.mouse("mouseReleased", *p.viewport(260, 130), "left", 0)
+    p.driver.get(server + "index.html#line=%d,%d,%d,%d" % a)
+    wait_line(p, *a)
+    # Back and Forward through a second line and the page without one.
+    p.js("location.hash = arguments[0]", "#line=%d,%d,%d,%d" % b)
+    wait_line(p, *b)
+    p.driver.back()
+    wait_line(p, *a)
+    p.js("history.pushState(null, '', '#about')")
+    p.driver.back()
+    p.driver.forward()  # to #about: no line
+    page_module.wait_for(lambda: p.js("return Module.skivoraHost.pinned") is None,
+                         what="the line let go")
+    page_module.wait_for(lambda: p.js("return skivoraLens.calls().length") == 0,
+                         what="a frame without the line")
+    p.driver.back()
+    wait_line(p, *a)
+    p.driver.forward()
+    page_module.wait_for(lambda: p.js("return skivoraLens.calls().length") == 0,
+                         what="the line let go again")
+
+
+def visible_rows(page):
+    """The k of every row wholly in the table's box, under its header."""
+    return page.js("""
+        const box = document.getElementById("lens-steps-box").getBoundingClientRect();
+        const head = document.querySelector("#lens-steps thead").getBoundingClientRect();
+        return Array.from(document.querySelectorAll("#lens-steps-body tr[aria-rowindex]"))
+            .filter(r => { const b = r.getBoundingClientRect();
+                           return b.top >= head.bottom - 1 && b.bottom <= box.bottom + 1; })
+            .map(r => Number(r.cells[0].textContent));
+    """)
+
+
+def test_a_long_line_shows_where_it_enters_the_window_and_its_selected_row(page):
+    # 5,000 calls, the first 4,400 or so to the left of the window and above it.
+    line = (-4700, -3100, 299, 199)
+    # As a replay plays it: the press at the first end, listed on its own
+    # (a line of one pixel, none in the window), then the move.
+    page.js("Module.skivoraHost.play(0, [arguments[0], arguments[1]])", *line[:2])
+    page_module.wait_for(lambda: "= 1 pixel;" in page.driver.find_element(By.ID, "lens-count")
+                         .text, what="the press listed")
+    page.js("Module.skivoraHost.play(2, [arguments[0], arguments[1]])", *line[2:])
+    calls = wait_line(page, *line)
+    assert len(calls) == 5000
+    page.js("skivoraLens.freeze(true)")
+    inside = [k for k, (x, y) in enumerate(pixels.closed_form_line(*line))
+              if 0 <= x < WIDTH and 0 <= y < HEIGHT]
+    shown = page_module.wait_for(lambda: visible_rows(page), what="rows in the table")
+    assert inside[0] in shown, (inside[0], shown)
+    assert page.js("return document.getElementById('lens-steps').getAttribute('aria-rowcount')") \
+        == "5001"
+    # A numbered cell near the end (which the lens follows) selects its row,
+    # which the table then shows.
+    page.js("const z = document.getElementById('lens-zoom'); z.value = '12';"
+            "z.dispatchEvent(new Event('change'));")
+    k = 4990
+    click_cell(page, k)
+    assert page_module.wait_for(lambda: selected_row(page) == [k, True] and selected_row(page),
+                                what=f"row {k} selected and shown") == [k, True]
+    # The keys move it through the whole table.
+    row = page.driver.find_element(By.CSS_SELECTOR, "#lens-steps-body tr[aria-selected=true]")
+    row.send_keys(Keys.END)
+    assert selected_row(page) == [4999, True]
+    page.driver.switch_to.active_element.send_keys(Keys.HOME)
+    assert selected_row(page) == [0, True]
+    page.driver.switch_to.active_element.send_keys(Keys.PAGE_DOWN)
+    k, seen = selected_row(page)
+    assert k > 1 and seen
+
+
+def test_printed_it_holds_the_whole_table_in_dark_text(page):
+    line = (30, 40, 200, 120)
+    replay(page, *line)
+    page.js("skivoraLens.freeze(true)")
+    page.cdp("Emulation.setEmulatedMedia", media="print")
+    rows = page_module.wait_for(lambda: len(table_rows(page)) == 171 and table_rows(page),
+                                what="every row made for printing")
+    assert rows == [[k, x, y] for k, (x, y) in enumerate(pixels.closed_form_line(*line))]
+    colours = page.js("""
+        const out = {};
+        for (const id of ["about", "lens-count", "lens-steps-body"]) {
+          out[id] = getComputedStyle(document.getElementById(id)).color;
+        }
+        out.body = getComputedStyle(document.body).backgroundColor;
+        out.controls = getComputedStyle(document.getElementById("controls")).display;
+        return out;""")
+    assert colours == {"about": "rgb(0, 0, 0)", "lens-count": "rgb(0, 0, 0)",
+                       "lens-steps-body": "rgb(0, 0, 0)", "body": "rgb(255, 255, 255)",
+                       "controls": "none"}
+    page.cdp("Emulation.setEmulatedMedia", media="")
+    page_module.wait_for(lambda: len(table_rows(page)) < 171, what="the table windowed again")

@@ -13,6 +13,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import page as page_module
+import site_files
 
 WIDTH, HEIGHT = page_module.WIDTH, page_module.HEIGHT
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -99,7 +100,7 @@ def test_page_shows_the_window(page):
 
 def test_page_loads_only_its_own_files(page, web_dir):
     loaded = page.js("return performance.getEntriesByType('resource').map(e => e.name)")
-    own = (web_dir / "page-files.txt").read_text().split()
+    _, own = site_files.worker_files(web_dir)
     assert page.url + "skivora.js" in loaded
     assert sorted(set(loaded) - {page.url + name for name in own}) == []
 
@@ -247,6 +248,8 @@ def test_without_webassembly_the_page_says_so(launch, server):
 def test_opened_from_disk_it_runs(launch, web_dir):
     p = page_module.Page(launch(), "")
     p.open((web_dir / "index.html").resolve().as_uri())
+    # No service worker there, and the page says it keeps no copy.
+    assert "keeps no offline copy" in p.driver.find_element(By.ID, "offline").text
     p.keys(Keys.ESCAPE)
     assert p.wait_ended()[0] == 0
 

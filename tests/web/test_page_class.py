@@ -5,6 +5,7 @@ screen at most once an animation frame."""
 import json
 import math
 import pathlib
+import re
 import time
 import urllib.request
 
@@ -13,6 +14,7 @@ from selenium.webdriver.common.by import By
 
 import page as page_module
 from static_server import serving
+from test_offline import wait_kept
 from test_page import check_drag_frame, differences
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -119,11 +121,7 @@ def test_offline_reload_and_start_again(launch, web_dir, reference_frame):
     with serving(web_dir) as url:
         p = page_module.Page(driver, url)
         p.open()
-        page_module.wait_for(lambda: p.js("return navigator.serviceWorker.controller !== null"),
-                             what="the service worker in control")
-        page_module.wait_for(lambda: p.js(
-            "return caches.open('skivora-page-v1').then(c => c.keys()).then(k => k.length)") >= 10,
-            what="the page's files cached")
+        wait_kept(p)
     # The server is gone: a reload comes from the cache.
     driver.refresh()
     p.wait_running()
@@ -154,6 +152,15 @@ def test_page_explains_itself_outside_the_window(page):
     assert any("LICENSE" in href for href in links.values())
     assert any("THIRD_PARTY_NOTICES" in href for href in links.values())
     assert any("source" in name for name in links)
+    # The addresses and the version are the project's, from the one place
+    # that holds them.
+    project = (ROOT / "packaging" / "project.cmake").read_text()
+    homepage, source = (re.search(rf'set\({name} "([^"]+)"\)', project).group(1)
+                        for name in ("SKIVORA_HOMEPAGE", "SKIVORA_SOURCE"))
+    version = re.search(r"project\(skivora VERSION ([0-9.]+)",
+                        (ROOT / "CMakeLists.txt").read_text()).group(1)
+    assert links["the documentation"] == homepage and links["the source"] == source
+    assert page.driver.find_element(By.ID, "version").text.startswith(f"Skivora {version}.")
     description = page.driver.find_element(By.CSS_SELECTOR, 'meta[name="description"]')
     assert "line" in description.get_attribute("content")
 
@@ -201,3 +208,26 @@ def test_frames_reach_the_canvas_once_an_animation_frame(launch, server, referen
     assert 0 < painted <= ticks + 1
     assert frames > 0
     check_drag_frame(p.pixels(), reference_frame(60, 80, 250, 200), 60, 80, 250, 200)
+
+
+# In a frame of another site: the Full screen button only where the frame
+# allows it (the browser refuses it otherwise).
+@pytest.mark.parametrize("allow, shown", [("", False), (' allow="fullscreen"', True)],
+                         ids=["not allowed", "allowed"])
+def test_full_screen_in_a_frame(launch, server, tmp_path, allow, shown):
+    (tmp_path / "lesson.html").write_text(
+        f'<!DOCTYPE html><title>Lesson</title><iframe src="{server}index.html" width="900" '
+        f'height="600"{allow}></iframe>\n')
+    with serving(tmp_path) as url:
+        driver = launch("--window-size=1000,700")
+        driver.get(url + "lesson.html")
+        driver.switch_to.frame(driver.find_element(By.TAG_NAME, "iframe"))
+        p = page_module.Page(driver, server)
+        p.wait_running()
+        button = driver.find_element(By.ID, "fullscreen")
+        assert button.is_displayed() is shown
+        if shown:
+            button.click()
+            page_module.wait_for(lambda: p.js("return document.fullscreenElement && "
+                                              "document.fullscreenElement.id") == "window",
+                                 what="full screen")

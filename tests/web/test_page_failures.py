@@ -6,6 +6,7 @@ import time
 
 import pytest
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import page as page_module
 from static_server import serving
@@ -182,3 +183,98 @@ def test_a_slow_connection_shows_loading(launch, server):
     assert driver.execute_script("return window.skivora ? window.skivora.frames : 0") == 0
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+
+LIVE_REGIONS = """
+window.liveChanges = {};
+for (const region of document.querySelectorAll("[aria-live], [role=status], [role=alert]")) {
+  new MutationObserver(records => {
+    window.liveChanges[region.id] = (window.liveChanges[region.id] || 0) + records.length;
+  }).observe(region, {childList: true, characterData: true, subtree: true});
+}
+"""
+
+
+def test_a_drag_is_told_once_not_every_frame(page):
+    # The lens shown, a row of a line selected: what it says of the row is
+    # said once, when selected.
+    page.js("skivoraLens.show(true); skivoraLens.replay(40, 60, 300, 200)")
+    page_module.wait_for(lambda: page.js("return skivoraLens.calls().length") == 261,
+                         what="the replayed line")
+    row = page_module.wait_for(lambda: page.js(
+        "return document.querySelector('#lens-steps-body tr[aria-rowindex]')"), what="the rows")
+    # A click of its own at the row: WebDriver's may scroll it under the
+    # table's sticky header first.
+    x, y = page.js("arguments[0].scrollIntoView({block: 'center'});"
+                   "const r = arguments[0].getBoundingClientRect();"
+                   "return [r.left + r.width / 2, r.top + r.height / 2]", row)
+    page.mouse("mouseMoved", x, y)
+    page.mouse("mousePressed", x, y, "left", 1)
+    page.mouse("mouseReleased", x, y, "left", 0)
+    page_module.wait_for(lambda: page.driver.find_element(By.ID, "lens-said")
+                         .get_attribute("textContent").startswith("k = 0"),
+                         what="the selection told")
+    page.js("Module.skivoraHost.unpin(); window.scrollTo(0, 0)")
+    page.wait_frames()
+    page.js(LIVE_REGIONS)
+    a = page.viewport(60, 80)
+    page.mouse("mouseMoved", *a)
+    page.mouse("mousePressed", *a, "left", 1)
+    end = time.monotonic() + 2
+    step = 0
+    while time.monotonic() < end:
+        step += 1
+        page.mouse("mouseMoved", a[0] + step % 200, a[1] + step % 150, "left", 1)
+        time.sleep(0.02)
+    changes = page.js("return window.liveChanges")
+    page.mouse("mouseReleased", a[0], a[1], "left", 0)
+    assert step > 20
+    # The start of the drag, with its anchor; nothing for the frames.
+    assert changes == {"drag": 1}, changes
+
+
+# Each focus stop as Tab reaches it (inside the lens's shadow root too),
+# with its outline then; `window.stops` keeps the elements.
+FOCUS_STOP = """
+let e = document.activeElement;
+while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;
+if (!e || e === document.body) return null;
+window.stops = window.stops || [];
+if (window.stops.includes(e)) return "again";
+window.stops.push(e);
+const s = getComputedStyle(e);
+return [e.id || e.getAttribute("aria-label") || e.textContent.trim().slice(0, 20),
+        e.getAttribute("aria-pressed"), s.outlineStyle, parseFloat(s.outlineWidth), s.outlineColor];
+"""
+UNFOCUSED = """
+document.activeElement.blur();
+return window.stops.map(e => {
+  const s = getComputedStyle(e);
+  return [s.outlineStyle, parseFloat(s.outlineWidth), s.outlineColor];
+});
+"""
+
+
+def test_every_control_shows_its_focus_pressed_or_not(page):
+    page.js("skivoraLens.show(true); skivoraLens.replay(40, 60, 300, 200)")
+    page_module.wait_for(lambda: page.js("return skivoraLens.calls().length") == 261,
+                         what="the replayed line")
+    page.js("skivoraLens.freeze(true); document.activeElement.blur(); window.scrollTo(0, 0)")
+    stops = []
+    for _ in range(80):
+        page.keys(Keys.TAB)
+        stop = page.js(FOCUS_STOP)
+        if stop == "again":
+            break
+        if stop is not None:
+            stops.append(stop)
+    unfocused = page.js(UNFOCUSED)
+    names = [s[0] for s in stops]
+    for needed in ("menu-icon", "close", "screen", "1\u00d7", "lens-follow", "lens-freeze",
+                   "lens-view", "lens-x1", "lens-link"):
+        assert any(needed == n or needed in n for n in names), f"Tab never reached {needed}"
+    assert any(s[1] == "true" for s in stops), "no pressed button among the stops"
+    wrong = [f"{s[0]} (pressed {s[1]}): {s[2:]} focused, {u} not"
+             for s, u in zip(stops, unfocused)
+             if s[2] == "none" or s[3] < 2 or tuple(s[2:]) == tuple(u)]
+    assert wrong == []

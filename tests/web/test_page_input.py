@@ -191,7 +191,7 @@ def test_page_back_from_the_cache_has_no_button_held(launch, server, reference_f
     p.open()
     p.drag(60, 80, 250, 200)
     check_drag_frame(p.pixels(), reference_frame(60, 80, 250, 200), 60, 80, 250, 200)
-    driver.get(server + "page-files.txt")
+    driver.get(server + "README.txt")
     driver.back()
     page_module.wait_for(lambda: p.js("return window.restoredFromCache"),
                          what="the page back from the back/forward cache")

@@ -1,6 +1,8 @@
 """The web zip as a site owner meets it: one folder holding exactly the page,
-its script and the notices, which works served as it is and opened from disk."""
+its script and the notices, which works served as it is (offline and through
+an update too) and opened from disk."""
 
+import hashlib
 import os
 import pathlib
 import re
@@ -14,7 +16,9 @@ import pytest
 from selenium.webdriver.common.keys import Keys
 
 import page as page_module
+import site_files
 from static_server import serving
+from test_offline import check_offline_texts, check_update
 from test_page import differences
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -47,23 +51,32 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
             "window_menu.css", "lens.js", "lens.css", "sw.js", "manifest.webmanifest",
             "skivora.svg", "skivora-48.png", "skivora-256.png",
             "skivora.js")
-    texts = ("LICENSE", "NEWS", "README", "THIRD_PARTY_NOTICES.md", "licences/",
-             "licences/Apache-2.0", "licences/GPL-2", "licences/emscripten-copyright",
-             "licences/SOURCE")
+    texts = ("LICENSE.txt", "NEWS.txt", "README.txt", "THIRD_PARTY_NOTICES.txt", "licences/",
+             "licences/Apache-2.0.txt", "licences/GPL-2.txt",
+             "licences/emscripten-copyright.txt", "licences/SOURCE.txt")
     assert entries == sorted(f"{name}/{f}" for f in ("",) + texts + page)
+
+
+def test_its_worker_lists_every_file_it_holds(unpacked):
+    _, files = site_files.worker_files(unpacked)
+    held = sorted(p.relative_to(unpacked).as_posix() for p in unpacked.rglob("*")
+                  if p.is_file() and p.name != "sw.js")
+    assert sorted(files) == held
+    for name, digest in files.items():
+        assert hashlib.sha256((unpacked / name).read_bytes()).hexdigest() == digest, name
 
 
 def test_zip_carries_every_licence_text_a_browser_user_needs(unpacked):
     # The glyphs are GPL-2+, libc++ and compiler-rt Apache-2.0: a browser user
     # has no /usr/share/common-licenses, so the texts themselves ship.
     for name in ("GPL-2", "Apache-2.0"):
-        shipped = (unpacked / "licences" / name).read_text()
+        shipped = (unpacked / "licences" / f"{name}.txt").read_text()
         assert shipped == pathlib.Path(f"/usr/share/common-licenses/{name}").read_text(), name
-    assert (unpacked / "LICENSE").read_text().startswith("MIT License")
-    record = (unpacked / "licences/emscripten-copyright").read_text()
+    assert (unpacked / "LICENSE.txt").read_text().startswith("MIT License")
+    record = (unpacked / "licences/emscripten-copyright.txt").read_text()
     assert "License: Apache-2.0 with LLVM exception" in record and "musl" in record
-    readme = " ".join((unpacked / "README").read_text().split())
-    for words in ("licences/GPL-2", "GNU GPL version 2 or later", "MIT",
+    readme = " ".join((unpacked / "README.txt").read_text().split())
+    for words in ("licences/GPL-2.txt", "GNU GPL version 2 or later", "MIT",
                   "Corresponding source: Skivora's source at https://example.org/skivora/source/"):
         assert words in readme, f"README does not say {words!r}"
     assert not re.search(r"@[A-Z_]+@", readme), "a placeholder left in the README"
@@ -72,7 +85,7 @@ def test_zip_carries_every_licence_text_a_browser_user_needs(unpacked):
     version = re.search(r"^project\(skivora VERSION (\S+)",
                         (ROOT / "CMakeLists.txt").read_text(), re.M).group(1)
     tarball = f"skivora_{version}.orig.tar.gz"
-    source = " ".join((unpacked / "licences/SOURCE").read_text().split())
+    source = " ".join((unpacked / "licences/SOURCE.txt").read_text().split())
     for text in (source, readme):
         assert tarball in text and "https://example.org/skivora/source/" in text, text
     assert "GPL" in source and not re.search(r"@[A-Z_]+@", source), source
@@ -86,6 +99,14 @@ def test_unpacked_folder_served_as_it_is(launch, unpacked, reference_frame):
         assert differences(p.pixels(), reference_frame()) == []
         p.keys(Keys.ESCAPE)
         assert p.wait_ended()[0] == 0
+
+
+def test_unpacked_folder_works_offline(launch, unpacked):
+    check_offline_texts(launch, unpacked)
+
+
+def test_unpacked_folder_updates_one_build_at_a_time(launch, unpacked, tmp_path):
+    check_update(launch, unpacked, tmp_path, {})
 
 
 def test_unpacked_folder_opened_from_disk(launch, unpacked):
@@ -119,14 +140,20 @@ def test_serve_web_serves_the_pages_files_only(web_zip):
                 break
         assert port, "serve-web.sh did not say where it serves"
 
-        def status(path):
+        def status(path, at=f"http://127.0.0.1:{port}/"):
             try:
-                with urllib.request.urlopen(f"http://127.0.0.1:{port}/{path}") as reply:
+                with urllib.request.urlopen(at + path) as reply:
                     return reply.status, reply.headers.get_content_type()
             except urllib.error.HTTPError as e:
                 return e.code, None
 
         assert status("index.html") == (200, "text/html")
+        # The tests' server answers as this one does; the texts are text.
+        with serving(site) as url:
+            types = {name: status(name) for name in served}
+            assert types == {name: status(name, url) for name in served}
+        assert {name for name, (_, kind) in types.items() if kind == "text/plain"} == \
+            {name for name in served if name.endswith(".txt")}
         for path in ("CMakeCache.txt", "compile_commands.json", "../CMakeCache.txt",
                      "%2e%2e/CMakeCache.txt"):
             assert status(path)[0] == 404, path

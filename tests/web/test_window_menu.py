@@ -90,3 +90,73 @@ def test_click_beside_the_menu_closes_it(page):
     page.keys(Keys.ESCAPE)
     code, _ = page.wait_ended()
     assert code == 0
+
+
+FOCUSED = """
+const e = document.activeElement;
+if (!e) return null;
+const label = e.querySelector && e.querySelector('.label');
+return [e.getAttribute('role'), label ? label.textContent : e.id, e.classList.contains('lit')];
+"""
+
+
+def focused(page):
+    return page.js(FOCUSED)
+
+
+def test_keys_alone_reach_the_menu_and_move_its_focus(page):
+    # From the window back to the caption's icon, a button.
+    for _ in range(2):
+        ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT) \
+            .perform()
+    icon = page.driver.find_element(By.ID, "menu-icon")
+    assert page.focused_id() == "menu-icon"
+    assert icon.get_attribute("aria-haspopup") == "menu" and icon.accessible_name
+    page.keys(Keys.ENTER)
+    wait_for(lambda: menu(page), what="the window menu from Enter on its icon")
+    assert icon.get_attribute("aria-expanded") == "true"
+    assert page.js("return document.getElementById('window-menu').getAttribute('role')") == "menu"
+    # The lit item has the focus, so a screen reader reads it, as it moves.
+    assert wait_for(lambda: focused(page)[1] == "Restore" and focused(page),
+                    what="the first item focused") == ["menuitem", "Restore", True]
+    page.keys(Keys.ARROW_DOWN)
+    assert wait_for(lambda: focused(page)[1] == "Move" and focused(page),
+                    what="Move focused") == ["menuitem", "Move", True]
+    role, name, states = page.accessible("#window-menu .lit")
+    assert (role, name, states.get("focused"), states.get("disabled")) == \
+        ("menuitem", "Move", True, True)
+    page.keys(Keys.ARROW_UP, Keys.ARROW_UP)  # up past the top, round to Close
+    assert wait_for(lambda: focused(page)[1] == "Close" and focused(page),
+                    what="Close focused") == ["menuitem", "Close", True]
+    # Esc: the popup closes, the focus is the window's again; the menu's loop
+    # takes one more Esc, as on Windows.
+    page.keys(Keys.ESCAPE)
+    wait_for(lambda: menu(page) is None, what="the popup closed")
+    assert page.focused_id() == "screen"
+    assert icon.get_attribute("aria-expanded") == "false"
+    assert still_running(page)
+    page.keys(Keys.ESCAPE)
+    assert still_running(page)
+    # Space on the icon, then an item's letter: Close.
+    page.driver.find_element(By.ID, "menu-icon").send_keys(Keys.SPACE)
+    wait_for(lambda: menu(page), what="the window menu from Space on its icon")
+    page.keys("c")
+    code, _ = page.wait_ended()
+    assert code == 0
+
+
+def test_alt_space_on_the_icon_and_tab_out_of_the_menu(page):
+    icon = page.driver.find_element(By.ID, "menu-icon")
+    page.js("arguments[0].focus()", icon)
+    ActionChains(page.driver).key_down(Keys.ALT).send_keys(" ").key_up(Keys.ALT).perform()
+    wait_for(lambda: menu(page), what="the window menu from Alt+Space on its icon")
+    assert wait_for(lambda: focused(page)[1] == "Restore" and focused(page),
+                    what="the first item focused") == ["menuitem", "Restore", True]
+    # Tab leaves the menu, which closes as on a click beside it; the keys
+    # are the program's again.
+    page.keys(Keys.TAB)
+    wait_for(lambda: menu(page) is None, what="the menu closed by Tab")
+    page.canvas().click()
+    page.keys(Keys.ESCAPE)
+    code, _ = page.wait_ended()
+    assert code == 0

@@ -9,6 +9,8 @@
  * Commands on stdin, one a line; "sync" answers "ok" once the compositor has
  * handled everything before it:
  *   move X Y            pointer to the centre of layout pixel (X, Y)
+ *   point X Y           pointer to layout position (X, Y), in eighths of a pixel
+ *                       (a program pixel may be a fraction of a layout one)
  *   press [BUTTON]      BUTTON (evdev code, default BTN_LEFT) down
  *   release [BUTTON]
  *   key CODE down|up    an evdev key code (KEY_ESC is 1)
@@ -18,6 +20,8 @@
  *   sync
  */
 #define _GNU_SOURCE
+#include <errno.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,6 +65,17 @@ static uint32_t now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (uint32_t)(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+/* Sends what is queued, waiting while the compositor's socket is full (a
+ * burst outruns it). */
+static int flush_all(struct wl_display *display) {
+  while (wl_display_flush(display) < 0) {
+    if (errno != EAGAIN) return -1;
+    struct pollfd p = {wl_display_get_fd(display), POLLOUT, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
+  }
+  return 0;
 }
 
 static void sleep_ms(long ms) {
@@ -137,17 +152,22 @@ int main(int argc, char **argv) {
   printf("ready\n");
 
   char line[256];
-  /* Twice the layout, so that 2x+1 is the pixel's centre. */
-  const uint32_t x_extent = 2 * width, y_extent = 2 * height;
+  /* Eight times the layout, so that 8x+4 is the pixel's centre. */
+  const uint32_t x_extent = 8 * width, y_extent = 8 * height;
   while (fgets(line, sizeof line, stdin) != NULL) {
     char word[16] = "";
     long a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
     char state[8] = "";
     int n = sscanf(line, "%15s", word);
     if (n != 1) continue;
+    double px = 0, py = 0;
     if (strcmp(word, "move") == 0 && sscanf(line, "%*s %ld %ld", &a, &b) == 2) {
-      zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)(2 * a + 1),
-                                              (uint32_t)(2 * b + 1), x_extent, y_extent);
+      zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)(8 * a + 4),
+                                              (uint32_t)(8 * b + 4), x_extent, y_extent);
+      zwlr_virtual_pointer_v1_frame(pointer);
+    } else if (strcmp(word, "point") == 0 && sscanf(line, "%*s %lf %lf", &px, &py) == 2) {
+      zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)(8 * px),
+                                              (uint32_t)(8 * py), x_extent, y_extent);
       zwlr_virtual_pointer_v1_frame(pointer);
     } else if (strcmp(word, "press") == 0 || strcmp(word, "release") == 0) {
       if (sscanf(line, "%*s %li", &a) != 1) a = BTN_LEFT;
@@ -161,10 +181,10 @@ int main(int argc, char **argv) {
                sscanf(line, "%*s %ld %ld %ld %ld %ld %ld", &a, &b, &c, &d, &e, &f) == 6) {
       for (long i = 0; i <= e; ++i) {
         const long x = a + (c - a) * i / (e > 0 ? e : 1), y = b + (d - b) * i / (e > 0 ? e : 1);
-        zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)(2 * x + 1),
-                                                (uint32_t)(2 * y + 1), x_extent, y_extent);
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)(8 * x + 4),
+                                                (uint32_t)(8 * y + 4), x_extent, y_extent);
         zwlr_virtual_pointer_v1_frame(pointer);
-        wl_display_flush(display);
+        if (flush_all(display) < 0) return 1;
         if (f > 0) sleep_ms(f);
       }
     } else if (strcmp(word, "sleep") == 0 && sscanf(line, "%*s %ld", &a) == 1) {
@@ -177,7 +197,7 @@ int main(int argc, char **argv) {
       fprintf(stderr, "wayland_input: not understood: %s", line);
       continue;
     }
-    if (wl_display_flush(display) < 0) return 1;
+    if (flush_all(display) < 0) return 1;
   }
   return 0;
 }
