@@ -364,7 +364,7 @@ TEST_F(DeviceContextTest, ForeignOrReleasedHandlesAreRefused) {
   // Inside a DC in use but not at its start: no DC either.
   HDC live = GetDC(hwnd_);
   for (const std::size_t offset : {std::size_t{1}, sizeof(void*) / 2}) {
-    const auto h = reinterpret_cast<HDC>(reinterpret_cast<char*>(live) + offset);
+    auto* const h = reinterpret_cast<HDC>(reinterpret_cast<char*>(live) + offset);
     EXPECT_EQ(SetPixel(h, 1, 1, 0), CLR_INVALID) << "offset " << offset;
     EXPECT_EQ(GetPixel(h, 1, 1), CLR_INVALID) << "offset " << offset;
     EXPECT_FALSE(BitBlt(h, 0, 0, 10, 10, nullptr, 0, 0, BLACKNESS)) << "offset " << offset;

@@ -148,8 +148,9 @@ void FrameLog::take_held() {
   const auto held = static_cast<std::ptrdiff_t>(held_);
   current_.calls.assign(previous_.calls.begin(), previous_.calls.begin() + held);
   const Call& last = current_.calls.back();
-  const auto bytes = static_cast<std::ptrdiff_t>(last.text_begin + last.text_size);
-  current_.bytes.assign(previous_.bytes.begin(), previous_.bytes.begin() + bytes);
+  const std::size_t bytes = std::size_t{last.text_begin} + last.text_size;
+  current_.bytes.assign(previous_.bytes.begin(),
+                        previous_.bytes.begin() + static_cast<std::ptrdiff_t>(bytes));
 }
 
 void FrameLog::paint_held(Surface& surface) {
