@@ -5,7 +5,7 @@
 # Wine and the floors (bench/side_by_side.py), a drag over a remote link
 # (bench/slow_link.py), Wayland beside X11 through XWayland
 # (bench/wayland_side_by_side.py) and the browser page beside a bare page
-# (bench/web_bench.py). About 90 minutes with the default runs.
+# (bench/web_bench.py). About half an hour with the default runs.
 #
 # usage: bench/run_all.sh [RUNS]      (RUNS: side-by-side runs, default 5)
 # Environment:
