@@ -105,6 +105,10 @@ struct State {
   Rect frame;                // the client area in device pixels
   bool map_pending = false;  // mapping asked for, not yet seen
   std::uint32_t map_asked_at = 0;
+  // Events read while waiting for the map, which the pump hands out first.
+  std::array<xcb_generic_event_t*, 64> early{};
+  std::size_t early_count = 0;
+  std::size_t early_next = 0;
   bool viewable = false;
   bool resend_all = true;  // what the window showed was lost
   bool presented = false;  // a frame has been sent to it
@@ -116,6 +120,9 @@ struct State {
   host::Point cursor;  // the last position on our screen, device pixels
   host::Point origin;  // the client area's top-left on the root
   bool origin_known = false;
+  // The cursor and origin above are those of the last pointer event read,
+  // and hold until the next: the grab sends us every move.
+  bool pointer_followed = false;
 
   // The keyboard: its map is read in the first pause once start-up is over,
   // as libxkbcommon waits on the server inside itself; a key that comes
@@ -139,8 +146,10 @@ struct State {
   int image_width = 0;
   int image_height = 0;
   xcb_gcontext_t gc = 0;
-  unsigned in_flight = 0;  // the sequence of the sync behind the last shared put
+  unsigned in_flight = 0;  // the sequence of the sync behind the last frame sent
   bool flight_pending = false;
+  ChangedAreas unsent;    // what changed since the last frame sent
+  std::uint32_t ink = 0;  // the foreground of gc
 
   // The pause: whether the connection may hold something unread.
   bool maybe_readable = true;

@@ -99,6 +99,10 @@ class _Server:
                 conn, _ = self.listener.accept()
             except OSError:
                 return
+            # As ssh forwards X: each write goes out at once, not held back
+            # for the acknowledgement of the one before (Nagle's algorithm).
+            if not self.unix:
+                conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             self.connections.append(conn)
             threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
 
@@ -124,11 +128,18 @@ class _Server:
 class SlowLink(_Server):
     """Forwards each connection to X server `number`'s local socket, each
     chunk delivered `delay` seconds after it was read, in order, both ways
-    (latency, not a narrow pipe: chunks read meanwhile are not held up
-    behind one another's delay)."""
+    (latency: chunks read meanwhile are not held up behind one another's
+    delay). With `rate` (bytes a second each way) the link is also narrow:
+    a chunk leaves only once the ones before it have, taking its length over
+    the rate, and a side that writes faster than that is held back once
+    `buffer` bytes wait, as a TCP connection's window holds a sender back.
+    `sent` counts the bytes delivered each way, over all connections:
+    {"to_server": n, "to_client": n}."""
 
-    def __init__(self, number, delay, unix=False):
+    def __init__(self, number, delay, rate=None, buffer=256 * 1024, unix=False):
         self.target, self.delay = f"/tmp/.X11-unix/X{number}", delay
+        self.rate, self.buffer = rate, buffer
+        self.sent = {"to_server": 0, "to_client": 0}
         super().__init__(unix)
 
     def serve(self, client):
@@ -139,24 +150,25 @@ class SlowLink(_Server):
             client.close()
             return
         self.connections.append(server)
-        for source, sink in ((client, server), (server, client)):
-            held = queue.Queue()
-            threading.Thread(target=self._read, args=(source, held), daemon=True).start()
-            threading.Thread(target=self._deliver, args=(held, sink), daemon=True).start()
+        for source, sink, way in ((client, server, "to_server"), (server, client, "to_client")):
+            pipe = _Pipe(self, way)
+            threading.Thread(target=self._read, args=(source, pipe), daemon=True).start()
+            threading.Thread(target=self._deliver, args=(pipe, sink), daemon=True).start()
 
-    def _read(self, source, held):
+    def _read(self, source, pipe):
         while True:
+            pipe.wait_for_room()
             try:
                 chunk = source.recv(65536)
             except OSError:
                 chunk = b""
-            held.put((time.monotonic() + self.delay, chunk))
+            pipe.put(chunk)
             if not chunk:
                 return
 
-    def _deliver(self, held, sink):
+    def _deliver(self, pipe, sink):
         while True:
-            due, chunk = held.get()
+            due, chunk = pipe.get()
             wait = due - time.monotonic()
             if wait > 0:
                 time.sleep(wait)
@@ -167,6 +179,44 @@ class SlowLink(_Server):
                 sink.sendall(chunk)
             except OSError:
                 return
+            pipe.delivered(len(chunk))
+
+
+class _Pipe:
+    """One way of a SlowLink: the chunks under way with the moment each is due."""
+
+    def __init__(self, link, way):
+        self.link, self.way = link, way
+        self.held = queue.Queue()
+        self.waiting = 0  # bytes read and not yet delivered
+        self.free_at = 0.0  # when the link has sent what it was given so far
+        self.room = threading.Condition()
+
+    def wait_for_room(self):
+        if self.link.rate is None:
+            return
+        with self.room:
+            self.room.wait_for(lambda: self.waiting < self.link.buffer)
+
+    def put(self, chunk):
+        now = time.monotonic()
+        if self.link.rate is None:
+            due = now + self.link.delay
+        else:
+            self.free_at = max(now, self.free_at) + len(chunk) / self.link.rate
+            due = self.free_at + self.link.delay
+        with self.room:
+            self.waiting += len(chunk)
+        self.held.put((due, chunk))
+
+    def get(self):
+        return self.held.get()
+
+    def delivered(self, n):
+        self.link.sent[self.way] += n
+        with self.room:
+            self.waiting -= n
+            self.room.notify_all()
 
 
 PUT_IMAGE = 72
@@ -251,7 +301,7 @@ class StallingLink(SlowLink):
     def __init__(self, number, units=None, into_long=None, unix=False):
         self.units, self.into_long = units, into_long
         self.passed, self.before_frame, self.cut_at = 0, None, None
-        super().__init__(number, 0, unix)
+        super().__init__(number, 0, unix=unix)
 
     def serve(self, client):
         server = socket.socket(socket.AF_UNIX)

@@ -16,7 +16,7 @@ import time
 
 import pytest
 
-from . import links
+from . import links, pixels, test_default_visuals, test_linux_citizen
 from .display import poll
 from .program import CLIENT_SIZE
 from .test_linux_citizen import set_x_resources
@@ -54,6 +54,43 @@ def test_a_slow_link_is_used_and_a_drag_over_it_is_exact(linux, make_display, st
         app.key("Escape")
         code, seconds = app.wait_exit(10)
         assert code == 0, f"over a 100 ms link: Escape: expected exit 0; seen {code} after {seconds:.1f} s"
+
+
+# Over a link a frame goes as its changed pixels, in the screen's format and
+# at its scale: 16-bit TrueColor, an 8-bit PseudoColor cube, 2 x 2 squares.
+REMOTE = [("depth 16", 16, 1, 8), ("depth 8 PseudoColor", 8, 1, 43), ("scale 2", 24, 2, 0)]
+
+
+@pytest.mark.parametrize("what, depth, scale, tolerance", REMOTE, ids=[r[0] for r in REMOTE])
+def test_over_a_link_the_changed_pixels_make_the_exact_picture(linux, make_display, start, what,
+                                                               depth, scale, tolerance):
+    display = make_display(wm=None, depth=depth, size=(1920, 1200))
+    with links.SlowLink(display.number, 0.01) as link:
+        app = start(linux, display, env={"DISPLAY": link.name, "SKIVORA_SCALE": str(scale)})
+        app.move_window(400, 40)
+        app.settle_geometry()
+
+        def expect(judge, doing):
+            if scale == 1:
+                app.expect_picture(f"over a link, {what}: {doing}", judge, "the exact picture")
+            else:
+                test_linux_citizen.expect_scaled(app, scale, judge, f"over a link, {what}: {doing}")
+
+        # Program pixels, each the middle of its device pixels.
+        def move(x, y):
+            app.move(scale * x + scale // 2, scale * y + scale // 2)
+
+        move(60, 80)
+        app.press()
+        # Each move some frames after the last: the changes of frames that
+        # waited for the one in flight go together.
+        for x, y in ((60, 80), (300, 200), (20, 350), (393, 60), (-150, 100)):
+            move(x, y)
+            expect(test_default_visuals.judge_line(60, 80, x, y, tolerance, None),
+                   f"the line to ({x},{y})")
+        app.release()
+        expect(lambda p: pixels.check_idle(p.rows(), p.width, p.height, None),
+               "the release ends the drag")
 
 
 def test_a_key_pressed_as_the_window_shows_counts(linux, make_display, start):
@@ -219,14 +256,17 @@ def test_a_server_that_stalls_late_in_start_up_does_not_hang_it(linux, make_disp
 LARGE_RESOURCES = "".join(f"skivora.filler{i:05d}:\t{'x' * 48}\n" for i in range(3200)) + \
     "Xft.dpi:\t192\n"
 
+# One line of X resources: their reply is 44 bytes.
+SHORT_RESOURCES = "Xft.dpi:\t96\n"
+
 # Where the server stops inside a reply longer than 32 bytes, which libxcb,
 # once it has the first 32, reads to its end inside itself: the first such
-# before the first frame, the window's attributes (44 bytes) as start-up
-# looks whether the window shows, or, with those resources, their reply.
+# before the first frame, the X resources' reply (the window's map is told
+# by its events, with no reply to wait for).
 CUTS = [
     # (what, X resources, bytes of it that pass)
-    ("the window's attributes, their first 32 bytes", None, 32),
-    ("the window's attributes but a byte", None, 43),
+    ("44 bytes of X resources' reply, their first 32", SHORT_RESOURCES, 32),
+    ("44 bytes of X resources' reply but a byte", SHORT_RESOURCES, 43),
     ("200 KiB of X resources, half of them", LARGE_RESOURCES, 100 << 10),
 ]
 
