@@ -69,7 +69,8 @@
 //      those pixels (points of each colour) when that is fewer bytes;
 //      everything again after an expose. At most one frame in flight, and
 //      past start-up nothing waits for it: until the server has answered
-//      the sync behind the last frame, the changes wait for a later present.
+//      the sync behind the last frame, the changes are held, and go from
+//      the pause as soon as the answer comes (a picture a round trip).
 //      The shared memory goes by descriptor (a memfd, MIT-SHM 1.2), the same
 //      memory whatever IPC namespace each side runs in; a SysV segment, on
 //      a server without 1.2 or asked for (SKIVORA_X11_SHM=segment, as the
@@ -386,6 +387,7 @@ void Pause(std::uint32_t milliseconds) {
     if (!StartKeyboard())
       std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
   }
+  if (x.held != nullptr) SendHeldWhenAnswered(deadline);
   if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
     if (!AwaitInput(deadline)) return;
     x.maybe_readable = true;

@@ -697,28 +697,11 @@ std::uint32_t Pixel(std::uint32_t xrgb) {
   return f.cube[(l.red * levels + l.green) * levels + l.blue];
 }
 
-void Present(const Surface& surface, std::span<const Rect> changed) {
-  if (x.window == 0) return;
+namespace {
+
+void Send(const Surface& surface) {
   const int n = x.scale;
-  if (!EnsureImage(x.frame.width(), x.frame.height())) return;
   const Rect whole = surface.bounds();
-  for (const Rect& part : changed) x.unsent.add(part);
-  // What the window showed was lost: all of it again, as an image.
-  if (x.resend_all) x.unsent.add(whole);
-  if (x.unsent.empty()) return;
-  // At most one frame in flight: until the server has answered the sync
-  // behind the last one (it has drawn it, and is done with a shared image),
-  // the changes wait for a later present, merged. Past start-up nothing
-  // waits for the answer (over a link with latency that wait was the frame
-  // rate); while starting, the wait is one the start-up bound covers.
-  if (x.flight_pending) {
-    if (StartupBoundArmed()) {
-      std::free(WaitReply(x.in_flight));
-    } else if (!Answered(x.in_flight)) {
-      return;
-    }
-    x.flight_pending = false;
-  }
   const Rect on_screen = Intersect(whole, Rect{0, 0, x.frame.width() / n, x.frame.height() / n});
   // Past start-up (the writes of a frame may wait on the server then), and
   // where the window still shows what was sent.
@@ -756,6 +739,52 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
   }
 }
 
+}  // namespace
+
+void Present(const Surface& surface, std::span<const Rect> changed) {
+  x.held = nullptr;
+  if (x.window == 0) return;
+  if (!EnsureImage(x.frame.width(), x.frame.height())) return;
+  for (const Rect& part : changed) x.unsent.add(part);
+  // What the window showed was lost: all of it again, as an image.
+  if (x.resend_all) x.unsent.add(surface.bounds());
+  if (x.unsent.empty()) return;
+  // At most one frame in flight: until the server has answered the sync
+  // behind the last one (it has drawn it, and is done with a shared image),
+  // the changes are held, merged, for the pause or a later present. Past
+  // start-up nothing waits for the answer (over a link with latency that
+  // wait was the frame rate); while starting, the wait is one the start-up
+  // bound covers.
+  if (x.flight_pending) {
+    if (StartupBoundArmed()) {
+      std::free(WaitReply(x.in_flight));
+    } else if (!Answered(x.in_flight)) {
+      x.held = &surface;
+      return;
+    }
+    x.flight_pending = false;
+  }
+  Send(surface);
+}
+
+void SendHeldWhenAnswered(const desktop::Deadline& deadline) {
+  // A frame held for the one in flight goes as soon as the server answers,
+  // not with the next frame: over a link that is a picture a round trip,
+  // not one every other frame. The surface is the held frame's until the
+  // program's next frame begins, which is after this pause.
+  while (x.held != nullptr && xcb_connection_has_error(x.connection) == 0) {
+    x.maybe_readable = true;
+    if (Answered(x.in_flight)) {
+      x.flight_pending = false;
+      const Surface& surface = *x.held;
+      x.held = nullptr;
+      Send(surface);
+      return;
+    }
+    if (!AwaitInput(deadline)) return;
+  }
+}
+
 void PutPicture(xcb_window_t window, const Surface& picture, int scale) {
   const std::size_t bytes = x.format.bits_per_pixel / 8;
   const unsigned pad = x.format.scanline_pad;
@@ -784,6 +813,7 @@ void PutPicture(xcb_window_t window, const Surface& picture, int scale) {
 }
 
 void ReleaseImage() {
+  x.held = nullptr;
   if (x.flight_pending) {
     std::free(WaitReply(x.in_flight));
     x.flight_pending = false;

@@ -148,8 +148,9 @@ struct State {
   xcb_gcontext_t gc = 0;
   unsigned in_flight = 0;  // the sequence of the sync behind the last frame sent
   bool flight_pending = false;
-  ChangedAreas unsent;    // what changed since the last frame sent
-  std::uint32_t ink = 0;  // the foreground of gc
+  ChangedAreas unsent;            // what changed since the last frame sent
+  const Surface* held = nullptr;  // the frame unsent changes wait in, until its next one
+  std::uint32_t ink = 0;          // the foreground of gc
 
   // The pause: whether the connection may hold something unread.
   bool maybe_readable = true;
@@ -243,6 +244,8 @@ bool ChooseVisual(std::string& why);
 std::uint32_t Pixel(std::uint32_t xrgb);
 void Present(const Surface& surface, std::span<const Rect> changed);
 void ReleaseImage();
+// In a pause: the frame held for the one in flight, sent once that is answered.
+void SendHeldWhenAnswered(const desktop::Deadline& deadline);
 
 // A small picture of ours (the window menu's popup) onto `window`, whole, at
 // the scale, in requests.
