@@ -2,9 +2,11 @@
 """Fills the tables of docs/benchmarks.md from the results bench/run_all.sh
 collected; the prose around them is the page's own, written by hand.
 
-usage: report.py OUT_DIR PAGE RUNS REPETITIONS CORES DATE COMMIT CPU
-OUT_DIR holds plot_line.json and frame.json (Google Benchmark), and side/
-from bench/side_by_side.py (summary.tsv, raw.tsv, latency.tsv, gdi.txt).
+usage: report.py OUT_DIR PAGE RUNS REPETITIONS CORES DATE COMMIT CPU [MINUTES [BEFORE]]
+OUT_DIR holds plot_line.json and frame.json (Google Benchmark), side/ from
+bench/side_by_side.py (summary.tsv, raw.tsv, latency.tsv, gdi.txt), and
+where they ran, slow/raw.tsv from bench/slow_link.py and web.json from
+bench/web_bench.py. BEFORE names the commit whose build ran as "before".
 
 Each table sits between "<!-- BEGIN NAME -->" and "<!-- END NAME -->" on the
 page (NAME: run, summary, plot_line, frame, side_by_side, latency, variants,
@@ -16,6 +18,8 @@ table library would add a dependency and save no code.
 import json, os, re, statistics, sys
 from pathlib import Path
 out, page, runs, reps, cores, date, commit, cpu = sys.argv[1:9]
+minutes = sys.argv[9] if len(sys.argv) > 9 else ""
+before_rev = sys.argv[10] if len(sys.argv) > 10 else ""
 
 def medians(path, counter, scale):
     result = {}
@@ -69,8 +73,11 @@ def verdict(ok):
 # --- the run -------------------------------------------------------------------
 w = block("run")
 w(f"Run by `bench/run_all.sh` on {date}, commit {commit}, on a machine with {cores} cores "
-  f"({cpu}): medians of {reps} repetitions (Google Benchmark) and of {runs} alternating runs "
-  "per program (side by side).")
+  f"({cpu}) shared with other work: medians of {reps} repetitions (Google Benchmark) and of "
+  f"{runs} alternating runs per program (side by side)"
+  + (f", the build of commit {before_rev} taking turns with ours as *before*" if before_rev
+     else "")
+  + (f"; the whole run took {minutes} minutes." if minutes else "."))
 
 # --- side by side: read first, the summary needs it ----------------------------
 
@@ -104,40 +111,135 @@ def pct(values, p):
 lat = {k: (pct(v, 50), pct(v, 95), len(v)) for k, v in moves.items()}
 
 # --- at a glance -----------------------------------------------------------------
+# Every figure with its floor: what the least program of its kind costs on
+# the same machine in the same run, and the goal each measure has.
+
+
+def raw_values(path, key_fields):
+    """{(key..., metric): [values]} of a raw.tsv, run 0 (the warm-up) left out."""
+    found = {}
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        return found
+    for line in lines:
+        cells = line.split("\t")
+        if len(cells) != key_fields + 2 or cells[0] in ("0", "run"):
+            continue
+        found.setdefault(tuple(cells[1:key_fields + 1]), []).append(float(cells[-1]))
+    return found
+
+
+side_raw = raw_values(f"{out}/side/raw.tsv", 2)
+slow_raw = raw_values(f"{out}/slow/raw.tsv", 3)
+try:
+    web = json.load(open(f"{out}/web.json"))
+except OSError:
+    web = None
+
+
+def spread(values, scale=1.0):
+    """median (lowest–highest)"""
+    if not values:
+        return "–"
+    v = [x * scale for x in values]
+    m = statistics.median(v)
+    return f(m) if len(v) == 1 else f"{f(m)} ({f(min(v))}–{f(max(v))})"
+
+
+def med_of(values):
+    return statistics.median(values) if values else None
+
+
+def side_of(program, metric):
+    return side_raw.get((program, metric), [])
+
+
+def paired(program, metric, other, other_metric=None):
+    """Ratios run by run of one program's figure over another's."""
+    rows = {}
+    try:
+        lines = open(f"{out}/side/raw.tsv").read().splitlines()
+    except OSError:
+        lines = []
+    for line in lines:
+        run_, prog, m, v = line.split("\t")
+        if run_ != "0":
+            rows[(run_, prog, m)] = float(v)
+    runs_ = sorted({r for r, _, _ in rows})
+    return [rows[(r, program, metric)] / rows[(r, other, other_metric or metric)]
+            for r in runs_ if (r, program, metric) in rows
+            and rows.get((r, other, other_metric or metric))]
+
+
+def goal_row(label, ours, before, wine, floor, ratio, goal, met):
+    w(f"| {label} | {ours} | {before} | {wine} | {floor} | {ratio} | {goal} | "
+      f"{'met' if met else '**not met**' if met is not None else '–'} |")
+
+
 w = block("summary")
-w("| | Skivora | the Windows build under Wine | a bare 10 ms loop |")
-w("|---|---:|---:|---:|")
-
-
-def glance(label, ours, wine, floor, scale=1.0):
-    def cell(v):
-        return f(v * scale) if v is not None else "–"
-    w(f"| {label} | {cell(ours)} | {cell(wine)} | {cell(floor)} |")
-
-
-idle, drag = cells_of("cpu_idle_pct"), cells_of("cpu_drag_pct")
-idle_server = num(side["cpu_idle_with_server_pct"][2]) if "cpu_idle_with_server_pct" in side else None
-drag_server = num(side["cpu_drag_with_server_pct"][2]) if "cpu_drag_with_server_pct" in side else None
-if idle:
-    glance("CPU while idle, % of one core", idle[0], idle_server, idle[2])
-if drag:
-    glance("CPU while drawing a line, % of one core", drag[0], drag_server, drag[2])
-for label, p in (("mouse move to line on screen, median ms", 0),
-                 ("mouse move to line on screen, 95 % of moves within, ms", 1)):
-    if "ours" in lat:
-        glance(label, lat["ours"][p], lat.get("wine", (None, None))[p],
-               lat.get("floor", (None, None))[p])
-first_cells = cells_of("first_frame_ms")
-if first_cells:
-    glance("start to first picture, ms", *first_cells)
+w("| measure | Skivora | before | the Windows build under Wine | floor | Skivora / floor "
+  "| goal | |")
+w("|---|---:|---:|---:|---:|---:|---|---|")
+idle_ratio = side_of("ours", "cpu_idle_over_xcb")
+goal_row("CPU while idle, % of one core", spread(side_of("ours", "cpu_idle_pct")),
+         spread(side_of("before", "cpu_idle_pct")),
+         spread(side_of("wine", "cpu_idle_with_server_pct")),
+         spread(side_of("floor", "cpu_xcb_idle_pct")) + " (bare XCB client)",
+         spread(idle_ratio), "≤ 1.1 × floor",
+         med_of(idle_ratio) <= 1.1 if idle_ratio else None)
+drag_over_wine = paired("ours", "cpu_drag_pct", "wine")
+goal_row("CPU while drawing a line, % of one core", spread(side_of("ours", "cpu_drag_pct")),
+         spread(side_of("before", "cpu_drag_pct")),
+         spread(side_of("wine", "cpu_drag_pct")) + " (program)",
+         spread(side_of("floor", "cpu_drag_xcb_pct")) + " (lean XCB drag client)",
+         spread(paired("ours", "cpu_drag_pct", "floor", "cpu_drag_xcb_pct")),
+         f"≤ 0.22 × Wine's program: {spread(drag_over_wine)}",
+         med_of(drag_over_wine) <= 0.22 if drag_over_wine else None)
+for metric, label, goal in (("first_frame_bare_ms", "start to first picture, no window manager, ms",
+                             2.0),
+                            ("first_frame_ms", "start to first picture, openbox, ms", 1.2)):
+    ratio = paired("ours", metric, "floor")
+    goal_row(label, spread(side_of("ours", metric)), spread(side_of("before", metric)),
+             spread(side_of("wine", metric)) if metric == "first_frame_ms" else "–",
+             spread(side_of("floor", metric)) + " (bare Xlib client)", spread(ratio),
+             f"≤ {goal:g} × floor", med_of(ratio) <= goal if ratio else None)
+if "ours" in lat:
+    goal_row("mouse move to line on screen, median ms", f(lat["ours"][0]),
+             f(lat["before"][0]) if "before" in lat else "–",
+             f(lat["wine"][0]) if "wine" in lat else "–",
+             f(lat["floor"][0]) + " (bare 10 ms loop)" if "floor" in lat else "–",
+             f(lat["ours"][0] / lat["floor"][0]) if "floor" in lat else "–", "–", None)
+for link, label, goal in (("lan", "frames a second dragging, 5 ms each way, 10 Mbit/s", 90),
+                          ("internet", "frames a second dragging, 25 ms each way, 10 Mbit/s",
+                           50)):
+    ours = slow_raw.get((link, "ours", "fps"), [])
+    if not ours:
+        continue
+    local = slow_raw.get(("local", "ours", "fps"), [])
+    goal_row(label + " (pictures on screen)",
+             f"{spread(ours)} ({f(med_of(slow_raw.get((link, 'ours', 'screen_fps'), [])))})",
+             spread(slow_raw.get((link, "before", "fps"), [])), "–",
+             spread(local) + " (locally)", f(med_of(ours) / med_of(local)) if local else "–",
+             f"≥ {goal}", med_of(ours) >= goal)
+if web:
+    m = web["medians"]
+    runs_of = m.get("web", {}).get("drag_cpu_runs", [])
+    goal_row("the page's CPU dragging, every Chromium process, % of one core", spread(runs_of),
+             spread(m.get("baseline", {}).get("drag_cpu_runs", [])) +
+             f" (commit {web['baseline']})", "–",
+             spread(m.get("floor", {}).get("drag_cpu_runs", [])) + " (bare page)",
+             f(m["web"]["drag_cpu_pct"] / m["floor"]["drag_cpu_pct"]) if "floor" in m else "–",
+             "≤ 12.5", m["web"]["drag_cpu_pct"] <= 12.5)
 rss_cells = cells_of("rss_peak_kb")
 if rss_cells:
-    glance("memory (peak resident), MB", rss_cells[0], rss_cells[1], None, scale=1 / 1024)
+    goal_row("memory (peak resident), MB", spread(side_of("ours", "rss_peak_kb"), 1 / 1024),
+             spread(side_of("before", "rss_peak_kb"), 1 / 1024),
+             spread(side_of("wine", "rss_peak_kb"), 1 / 1024), "–", "–", "–", None)
 for label, metric in (("frames per second, idle", "fps_idle"),
                       ("frames per second, drawing", "fps_drag")):
-    c = cells_of(metric)
-    if c:
-        glance(label, c[0], c[1], None)
+    goal_row(label, spread(side_of("ours", metric)), spread(side_of("before", metric)),
+             spread(side_of("wine", metric)), "–", "–", "–", None)
 
 # --- PlotLine ---------------------------------------------------------------------
 w = block("plot_line")
@@ -195,11 +297,13 @@ cpu_idle = row("CPU idle, % of a core", "cpu_idle_pct", "cpu_idle_with_server_pc
 cpu_drag = row("CPU dragging, % of a core", "cpu_drag_pct", "cpu_drag_with_server_pct",
                against_third=True)
 row("CPU idle over the bare sleep loop beside it", "cpu_idle_over_sleep")
+row("CPU idle over the bare XCB client beside it", "cpu_idle_over_xcb")
 row("Xvfb CPU idle, %", "xvfb_idle_pct")
 row("Xvfb CPU dragging, %", "xvfb_drag_pct")
 fps_idle = row("frames per second, idle", "fps_idle")
 fps_drag = row("frames per second, dragging", "fps_drag")
 first = row("first frame on screen, ms", "first_frame_ms")
+row("first frame on screen with no window manager, ms", "first_frame_bare_ms")
 row("share of the last second showing the kept picture", "kept_picture_share")
 rss = row("peak RSS, MB", "rss_peak_kb", "rss_peak_all_kb", scale=1 / 1024)
 failed = {}
@@ -224,7 +328,8 @@ if floor is not None:
 w = block("latency")
 w("| | moves | median ms | 95th percentile ms | **median / Wine** | median / floor |")
 w("|---|---:|---:|---:|---:|---:|")
-for label, key in [("ours", "ours"), ("Wine", "wine"), ("floor (bare 10 ms loop)", "floor")]:
+for label, key in [("ours", "ours"), ("before", "before"), ("Wine", "wine"),
+                   ("floor (bare 10 ms loop)", "floor")]:
     if key in lat:
         m, p95, n = lat[key]
         vs_wine = m / lat["wine"][0] if "wine" in lat and lat["wine"][0] else None
@@ -243,9 +348,10 @@ else:
     if os.environ.get("BENCH_VARIANTS_NOTE"):
         w(os.environ["BENCH_VARIANTS_NOTE"])
         w("")
-    w("| build | CPU idle % | idle over sleep loop | CPU dragging % | dragging / Wine | "
-      "latency median ms | p95 ms | fps idle | fps dragging |")
-    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    w("| build | CPU idle % | idle over sleep loop | idle over XCB client | CPU dragging % | "
+      "dragging / Wine | latency median ms | p95 ms | first frame ms, openbox | "
+      "first frame ms, no window manager | fps idle | fps dragging |")
+    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     wine_drag = num(side["cpu_drag_pct"][2]) if "cpu_drag_pct" in side else None
 
     def vmed(d, m):
@@ -259,8 +365,10 @@ else:
                     d.setdefault(metric, []).append(float(value))
         drag_ = vmed(d, "cpu_drag_pct")
         w(f"| {name} | {f(vmed(d, 'cpu_idle_pct'))} | {f(vmed(d, 'cpu_idle_over_sleep'))} | "
+          f"{f(vmed(d, 'cpu_idle_over_xcb'))} | "
           f"{f(drag_)} | {f(drag_ / wine_drag if drag_ and wine_drag else None)} | "
           f"{f(pct(moves.get(name, []), 50))} | {f(pct(moves.get(name, []), 95))} | "
+          f"{f(vmed(d, 'first_frame_ms'))} | {f(vmed(d, 'first_frame_bare_ms'))} | "
           f"{f(vmed(d, 'fps_idle'))} | {f(vmed(d, 'fps_drag'))} |")
 
 # --- targets --------------------------------------------------------------------------------
@@ -284,7 +392,7 @@ over_sleep = num(side.get("cpu_idle_over_sleep", [None] * 5)[1])
 if over_sleep is not None:
     w(f"| idle at most 1.5× a bare loop that only sleeps 10 ms | {f(over_sleep)}× | "
       f"{verdict(over_sleep <= 1.5)} |")
-if cpu_drag:
+if cpu_drag and cpu_drag[1]:
     ours, wine, _ = cpu_drag
     w(f"| dragging at most 1/4 of Wine's program CPU | {f(ours / wine)} | "
       f"{verdict(ours / wine <= 0.25)} |")
@@ -295,7 +403,7 @@ if "ours" in lat and "wine" in lat:
 if first and fastest_wine:
     w(f"| at least 10× faster to the first frame than Wine's fastest start | "
       f"{f(fastest_wine / first[0])}× | {verdict(fastest_wine / first[0] >= 10)} |")
-if rss:
+if rss and rss[1]:
     w(f"| lower peak RSS than Wine's program | {f(rss[0] / 1024)} against {f(rss[1] / 1024)} MB "
       f"| {verdict(rss[0] < rss[1])} |")
 if fps_idle and fps_drag:

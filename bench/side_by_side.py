@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The real program beside the Windows build under Wine, on one Xvfb with
 openbox, in one run: the two take turns, several times each, the order
-swapped every run, and the floors run beside them.
+swapped every run, and the floors run beside them. A second Xvfb with no
+window manager holds the first frames without one and the bare XCB client
+that idles beside the programs.
 
 usage: bench/side_by_side.py LINUX_BINARY [WINDOWS_EXE] [options]
 Without WINDOWS_EXE (or with --no-wine) only ours and the floors run.
@@ -11,6 +13,8 @@ summary.tsv (medians) into --out.
 What is measured, per run and program (ours, wine; floor for the floors):
   first_frame_ms     start to the first complete frame on screen (first_frame);
                      for floor, a bare Xlib client (first_frame_floor)
+  first_frame_bare_ms the same on a display of its own with no window manager
+                     (not Wine)
   kept_picture_share the share of the last second that showed that picture
   cpu_idle_pct       CPU time per wall time, window idle, pointer elsewhere;
                      for floor: loop_floor x11, a bare Xlib client reading
@@ -18,10 +22,16 @@ What is measured, per run and program (ours, wine; floor for the floors):
   cpu_sleep_only_pct floor: a loop that only sleeps 10 ms, run at the same
                      time as the program's idle stretch
   cpu_idle_over_sleep the program's idle CPU over that sleep loop's, same stretch
+  cpu_xcb_idle_pct   floor: xcb_floor, a bare XCB client polling its connection
+                     with a 10 ms timeout, on the display with no window manager,
+                     at the same time
+  cpu_idle_over_xcb  the program's idle CPU over that client's, same stretch
   cpu_drag_pct       the same while the pointer, button held, goes round an
                      ellipse, a new point every 10 ms (XTest); for floor:
                      latency_floor, asking for the pointer and drawing a
                      point every 10 ms
+  cpu_drag_xcb_pct   floor: xcb_floor dragged the same way, marking the pointer
+                     from its motion events
   *_with_server_pct  Wine: adds wineserver, which holds its message queues
   xvfb_*_pct         the X server's CPU over the same stretches
   fps_idle, fps_drag frames drawn per second, in runs of their own: ours from
@@ -45,16 +55,17 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests"))
+sys.path.insert(0, str(REPO / "bench"))
 
 from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
+import drive  # noqa: E402
 from desktop.cpu import Meter  # noqa: E402
 from desktop.display import Display, poll  # noqa: E402
 from desktop.linux import LinuxLauncher  # noqa: E402
@@ -160,8 +171,9 @@ RADIUS = 130
 
 
 class Bench:
-    def __init__(self, args, display, work):
+    def __init__(self, args, display, bare, work):
         self.args, self.display, self.work = args, display, Path(work)
+        self.bare = bare  # a display of its own with no window manager
         self.ours = LinuxLauncher(args.linux_binary)
         # Other Linux builds measured the same way, taking turns with ours.
         self.variants = {}
@@ -171,7 +183,7 @@ class Bench:
         bench_dir = Path(args.first_frame).resolve().parent
         self.first_frame = Path(args.first_frame).resolve()
         self.tools = {name: bench_dir / name for name in
-                      ("first_frame_floor", "loop_floor", "latency_floor")}
+                      ("first_frame_floor", "loop_floor", "latency_floor", "xcb_floor")}
         self.wine = None
         self.raw = open(Path(args.out) / "raw.tsv", "w")
         self.moves = open(Path(args.out) / "latency.tsv", "w")
@@ -225,20 +237,25 @@ class Bench:
     # --- first frame ---
 
     def one_first_frame(self, program, run):
+        self.first_frame_on(self.display, "first_frame_ms", program, run)
+        if program != "wine":
+            self.first_frame_on(self.bare, "first_frame_bare_ms", program, run)
+
+    def first_frame_on(self, display, metric, program, run):
         if self.linux(program):
-            cmd, env = [str(self.launcher(program).binary)], self.display.env()
+            cmd, env = [str(self.launcher(program).binary)], display.env()
         elif program == "wine":
-            cmd, env = [self.wine.wine, str(self.wine.exe)], self.wine.env(self.display)
+            cmd, env = [self.wine.wine, str(self.wine.exe)], self.wine.env(display)
         else:
-            cmd, env = [str(self.tools["first_frame_floor"])], self.display.env()
-        keep = ["--keep"] if program != "floor" else []
+            cmd, env = [str(self.tools["first_frame_floor"])], display.env()
+        # Ended as a user would where a window manager runs; killed where none does.
+        keep = ["--keep"] if program != "floor" and display is self.display else []
         line = subprocess.run([str(self.first_frame), *keep, TITLE, "60", "--", *cmd], env=env,
                               cwd=self.work, capture_output=True, text=True).stdout
         m = re.search(r"pid=(\d+)", line)
         if m and keep:
             popen = PidPopen(int(m.group(1)))
-            prog = Program(self.launcher(program), self.display, popen, self.work, None,
-                           self.work)
+            prog = Program(self.launcher(program), display, popen, self.work, None, self.work)
             try:
                 prog.find_window(5)
                 self.stop(prog)
@@ -247,42 +264,15 @@ class Bench:
         ms = re.search(r"first_frame_ms=([\d.]+)", line)
         share = re.search(r"kept_share=([\d.]+)", line)
         if ms:
-            self.record(run, program, "first_frame_ms", float(ms.group(1)))
-        if share:
+            self.record(run, program, metric, float(ms.group(1)))
+        if share and display is self.display:
             self.record(run, program, "kept_picture_share", float(share.group(1)))
         time.sleep(0.5)
 
     # --- CPU, RSS, latency ---
 
-    def drag_path(self, prog, seconds, stop):
-        """The left button held in the client area while the pointer goes
-        round an ellipse, a new point every 10 ms, on a connection of its own."""
-        conn = self.display.connect()
-        cx, cy, _, _ = prog.client_geometry()
-        xtest.fake_input(conn, X.MotionNotify, x=cx + 40, y=cy + 90)
-        conn.sync()
-        time.sleep(0.2)
-        xtest.fake_input(conn, X.ButtonPress, 1)
-        conn.sync()
-        time.sleep(0.2)
-        start = time.monotonic()
-        i = 0
-        while not stop.is_set() and time.monotonic() - start < seconds:
-            a = i / 50.0
-            xtest.fake_input(conn, X.MotionNotify, x=cx + int(200 + 150 * math.cos(a)),
-                             y=cy + int(200 + 120 * math.sin(a)))
-            conn.flush()
-            i += 1
-            time.sleep(max(0.0, start + i * 0.01 - time.monotonic()))
-        xtest.fake_input(conn, X.ButtonRelease, 1)
-        conn.sync()
-        conn.close()
-
     def drag(self, prog, seconds):
-        stop = threading.Event()
-        thread = threading.Thread(target=self.drag_path, args=(prog, seconds, stop), daemon=True)
-        thread.start()
-        return thread, stop
+        return drive.drag(self.display, prog, seconds)
 
     def latency(self, prog, program, run, moves):
         """Milliseconds from each pointer move to its line end on screen."""
@@ -325,19 +315,27 @@ class Bench:
         servers = self.wine.server_pids() if program == "wine" else []
         xvfb = [self.display.xvfb.pid]
         stretch = self.args.seconds
-        # The bare sleep loop beside the idle stretch, in the same seconds.
+        # The floors beside the idle stretch, in the same seconds: the bare
+        # sleep loop, and the bare XCB client on the display of its own.
         sleeper = subprocess.Popen([str(self.tools["loop_floor"]), "sleep"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.3)
-        cpu = Meter(app=[prog.pid], server=servers, x=xvfb, sleep=[sleeper.pid])
+        bare_client = subprocess.Popen([str(self.tools["xcb_floor"])], env=self.bare.env(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        cpu = Meter(app=[prog.pid], server=servers, x=xvfb, sleep=[sleeper.pid],
+                    xcb=[bare_client.pid])
         time.sleep(stretch)
         idle = cpu.percent()
-        sleeper.kill()
-        sleeper.wait()
+        for floor in (sleeper, bare_client):
+            floor.kill()
+            floor.wait()
         self.record(run, program, "cpu_idle_pct", idle["app"])
         self.record(run, "floor", "cpu_sleep_only_pct", idle["sleep"])
+        self.record(run, "floor", "cpu_xcb_idle_pct", idle["xcb"])
         if idle["sleep"] > 0:
             self.record(run, program, "cpu_idle_over_sleep", idle["app"] / idle["sleep"])
+        if idle["xcb"] > 0:
+            self.record(run, program, "cpu_idle_over_xcb", idle["app"] / idle["xcb"])
         if program == "wine":
             self.record(run, program, "cpu_idle_with_server_pct", idle["app"] + idle["server"])
         self.record(run, program, "xvfb_idle_pct", idle["x"])
@@ -398,28 +396,31 @@ class Bench:
         self.record(run, "floor", "cpu_idle_pct", cpu.percent()["app"])
         loop.kill()
         loop.wait()
-        if not self.tools["latency_floor"].exists():
-            return
+        # Their CPU dragging, beside the programs' drag: what asking for the
+        # pointer and drawing a point every 10 ms costs at the least
+        # (latency_floor, which is also timed for latency), and what
+        # following the motion events of the drag does on XCB (xcb_floor).
+        for tool, metric in (("latency_floor", "cpu_drag_pct"), ("xcb_floor", "cpu_drag_xcb_pct")):
+            if not self.tools[tool].exists():
+                continue
 
-        class Floor(Launcher):
-            def command(_, args):
-                return [str(self.tools["latency_floor"])]
+            class Floor(Launcher):
+                def command(_, args, tool=tool):
+                    return [str(self.tools[tool])]
 
-        prog = Floor().start(self.display, stats=False,
-                             workdir=self.work / f"floor-{time.monotonic_ns()}")
-        time.sleep(0.5)
-        # Its CPU dragging: what asking for the pointer and drawing a point
-        # every 10 ms costs at the least, beside the programs' drag.
-        thread, stop = self.drag(prog, self.args.seconds + 1)
-        time.sleep(0.7)
-        cpu = Meter(app=[prog.pid])
-        time.sleep(self.args.seconds)
-        self.record(run, "floor", "cpu_drag_pct", cpu.percent()["app"])
-        stop.set()
-        thread.join()
-        if self.args.moves:
-            self.latency(prog, "floor", run, self.args.moves)
-        prog.kill()
+            prog = Floor().start(self.display, stats=False,
+                                 workdir=self.work / f"floor-{time.monotonic_ns()}")
+            time.sleep(0.5)
+            thread, stop = self.drag(prog, self.args.seconds + 1)
+            time.sleep(0.7)
+            cpu = Meter(app=[prog.pid])
+            time.sleep(self.args.seconds)
+            self.record(run, "floor", metric, cpu.percent()["app"])
+            stop.set()
+            thread.join()
+            if self.args.moves and tool == "latency_floor":
+                self.latency(prog, "floor", run, self.args.moves)
+            prog.kill()
 
     def gdi(self, exe, out):
         note("PlotLine on Wine's GDI")
@@ -523,8 +524,9 @@ def main():
     if not Path(args.first_frame).exists():
         note(f"no first_frame at {args.first_frame} (build the linux preset)")
         return 2
-    with Display(wm="openbox", size=(1024, 768), workdir=work / "display") as display:
-        bench = Bench(args, display, work)
+    with Display(wm="openbox", size=(1024, 768), workdir=work / "display") as display, \
+            Display(wm=None, size=(1024, 768), workdir=work / "bare") as bare:
+        bench = Bench(args, display, bare, work)
         if args.windows_exe and not args.no_wine:
             bench.wine = WineSide(args.windows_exe, work)
             bench.wine.boot(display)

@@ -25,7 +25,8 @@ Per run and program (wayland, x11):
   line_pixels_seen    pixels of the line on screen at the end of the drag (a
                       check that the drag drew, not a speed); a stretch that
                       drew none counts as drag_not_drawn, its figures left out
-CPU comes from /proc/PID/task/*/schedstat (nanoseconds).
+CPU comes from tests/desktop/cpu.py, the harness's meter
+(/proc/PID/task/*/schedstat).
 """
 
 import argparse
@@ -43,6 +44,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests"))
 
+from desktop.cpu import Meter  # noqa: E402
 from desktop.display import poll  # noqa: E402
 from desktop.program import TITLE  # noqa: E402
 from desktop.wayland import Sway, WaylandLauncher, _input_client_path  # noqa: E402
@@ -74,22 +76,6 @@ def write_section(path, text):
     path.write_text(new)
 
 
-def cpu_ns(*pids):
-    total = 0
-    for pid in pids:
-        try:
-            tasks = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for task in tasks:
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except (OSError, ValueError, IndexError):
-                pass
-    return total
-
-
 def children(pid):
     """pid and every process below it."""
     found = [pid]
@@ -101,18 +87,6 @@ def children(pid):
     except OSError:
         pass
     return found
-
-
-class Stretch:
-    def __init__(self, **groups):
-        self.groups = groups
-        self.start = time.monotonic()
-        self.before = {k: cpu_ns(*v) for k, v in groups.items()}
-
-    def pct(self):
-        wall = time.monotonic() - self.start
-        return {k: (cpu_ns(*v) - self.before[k]) / 1e9 / wall * 100
-                for k, v in self.groups.items()}
 
 
 def stats_frames(path):
@@ -216,9 +190,9 @@ class Bench:
             sway.send(f"move {x + w - 3} {y + h - 3}")
             sleeper = subprocess.Popen([str(self.floor), "sleep"])
             time.sleep(0.5)
-            s = Stretch(app=[pid], sleep=[sleeper.pid])
+            s = Meter(app=[pid], sleep=[sleeper.pid])
             time.sleep(self.args.seconds)
-            idle = s.pct()
+            idle = s.percent()
             sleeper.kill()
             sleeper.wait()
             self.record(run, program, "cpu_idle_pct", idle["app"])
@@ -229,9 +203,9 @@ class Bench:
             time.sleep(0.7)
             servers = children(sway.process.pid)
             f0, t0 = stats_frames(stats), time.monotonic()
-            s = Stretch(app=[pid], compositor=servers)
+            s = Meter(app=[pid], compositor=servers)
             time.sleep(self.args.seconds)
-            busy = s.pct()
+            busy = s.percent()
             f1, t1 = stats_frames(stats), time.monotonic()
             # The drag really drew: a line below the text rows.
             x, y, w, h = rect

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""The browser page beside the page as it was (a baseline commit) and the
-Linux build on this machine, in one run: frames per second the program
-presents (the page's frame counter; the Linux build's stats file) and the
-frames that reach the screen (animation frames in which the canvas
-changed), CPU idle and dragging (every process of headless Chromium; the
-Linux program and its X server, Xvfb with no window manager), and what the
-page weighs on the wire.
+"""The browser page beside the page as it was (a baseline commit), a bare
+page whose canvas changes every animation frame (bench/web_floor, the
+floor) and the Linux build on this machine, in one run: frames per second
+the program presents (the page's frame counter; the Linux build's stats
+file) and the frames that reach the screen (animation frames in which the
+canvas changed), CPU idle and dragging (every process of headless
+Chromium; the Linux program and its X server, Xvfb with no window
+manager), what the renderer's main thread does while dragging (Chromium's
+tracing, as DevTools records a profile), and what the page weighs on the
+wire.
 
 Writes its own section of docs/benchmarks.md, between the web-bench markers,
 leaving the rest of the file as it is.
@@ -124,8 +127,18 @@ def measure(sample, seconds):
             (shown1 - shown0) / elapsed)
 
 
-def chromium(page_load_strategy=None, size=(800, 700)):
-    """Headless Chromium with a profile of its own: (driver, service, profile)."""
+CHROMIUM_ARGS = ["--headless", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync"] + \
+    (["--no-sandbox"] if os.geteuid() == 0 else [])
+# Chromium's own tracing, as DevTools records a performance profile.
+TRACE = "devtools.timeline,toplevel"
+
+
+def chromium(trace=None, page_load_strategy=None, size=(800, 700)):
+    """(driver, its chromedriver service, the profile folder) of a fresh
+    headless Chromium with a profile of its own, in a window of `size`,
+    tracing with `trace` not None."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -134,27 +147,38 @@ def chromium(page_load_strategy=None, size=(800, 700)):
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     if page_load_strategy:
         options.page_load_strategy = page_load_strategy
-    for arg in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync",
-                f"--window-size={size[0]},{size[1]}",
-                f"--user-data-dir={profile}"] + (["--no-sandbox"] if os.geteuid() == 0 else []):
+    for arg in CHROMIUM_ARGS + [f"--window-size={size[0]},{size[1]}",
+                                f"--user-data-dir={profile}"]:
         options.add_argument(arg)
+    if trace is not None:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": False,
+                                                             "enablePage": False,
+                                                             "traceCategories": TRACE})
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     return webdriver.Chrome(options=options, service=service), service, profile
 
 
-def web_run(url, seconds, lens=False, seen=None, size=(800, 700), viewport=None, present=False):
-    """The page with its lens hidden (the page itself) or shown, in a window
-    of `size` (its page `viewport` CSS pixels, where given: a screen's
-    size), presenting or not; `seen` gets the canvas paints and the lens's
-    draws of them."""
-    import page as page_module
-
-    driver, service, profile = chromium(size=size)
+def counting_chromium(trace, size=(800, 700), viewport=None):
+    """chromium() with the page's frames on screen counted, its page
+    `viewport` CSS pixels where given (a screen's size)."""
+    driver, service, profile = chromium(trace, size=size)
     if viewport:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": viewport[0], "height": viewport[1], "deviceScaleFactor": 1, "mobile": False})
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ON_SCREEN})
+    return driver, service, profile
+
+
+def web_run(url, seconds, lens=False, seen=None, trace=None, size=(800, 700), viewport=None,
+            present=False):
+    """The page with its lens hidden (the page itself) or shown, in a window
+    of `size` (its page `viewport` CSS pixels, where given), presenting or
+    not; `seen` gets the canvas paints and the lens's draws of them. With
+    `trace` (a list), dragging is traced and the trace's events of that
+    stretch go there."""
+    import page as page_module
+    driver, service, profile = counting_chromium(trace, size, viewport)
     try:
         page = page_module.Page(driver, url)
         page.open()
@@ -171,14 +195,96 @@ def web_run(url, seconds, lens=False, seen=None, size=(800, 700), viewport=None,
         idle = measure(sample, seconds)
         page.chain().move(*ANCHOR).press().pause().move(*CURSOR).pause().perform()
         time.sleep(0.5)
+        began = time.monotonic()
         dragging = measure(sample, seconds)
+        ended = time.monotonic()
         page.chain().release().perform()
+        if trace is not None:
+            trace.extend(traced(driver, began, ended))
         if seen is not None:
             seen.update(page.js("return {paints: skivoraLens.paints, draws: skivoraLens.draws}"))
         return idle, dragging
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def floor_run(url, seconds, trace=None):
+    """The floor page (bench/web_floor): a bare page whose canvas changes every
+    animation frame, measured as the page is; its idle phase is the same."""
+    driver, service, profile = counting_chromium(trace)
+    try:
+        driver.get(url + "index.html")
+        time.sleep(2)
+
+        def sample():
+            browser = [p for p in descendants(service.process.pid) if p != service.process.pid]
+            frames, shown = driver.execute_script(
+                "return [window.benchFrames || 0, window.benchShown || 0]")
+            return frames, cpu_seconds(browser), shown
+
+        idle = measure(sample, seconds)
+        began = time.monotonic()
+        dragging = measure(sample, seconds)
+        if trace is not None:
+            trace.extend(traced(driver, began, time.monotonic()))
+        return idle, dragging
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def traced(driver, began, ended):
+    """The trace events Chromium recorded between `began` and `ended`
+    (time.monotonic(): the trace's clock is the same CLOCK_MONOTONIC)."""
+    import json
+    events = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] != "Tracing.dataCollected":
+            continue
+        e = message["params"]
+        if e.get("ph") == "M" or began * 1e6 <= e.get("ts", 0) <= ended * 1e6:
+            events.append(e)
+    return events
+
+
+# What the renderer's main thread does, by the trace event a piece of work
+# falls under (the first of these it is inside of).
+PARTS = [("the program's timers (its frames)", {"TimerFire"}),
+         ("animation frame callbacks (the page's paint)", {"FireAnimationFrame"}),
+         ("input events", {"EventDispatch"}),
+         ("rendering (style, layout, paint, commit)",
+          {"UpdateLayoutTree", "Layout", "PrePaint", "Paint", "Layerize", "Commit",
+           "UpdateLayer", "IntersectionObserverController::computeIntersections"})]
+
+
+def main_thread(events, seconds):
+    """{part: ms a second} of the renderer's main thread, and in all."""
+    threads = {(e["pid"], e["tid"]): e["args"]["name"] for e in events
+               if e.get("ph") == "M" and e.get("name") == "thread_name"}
+    main = {k for k, v in threads.items() if v == "CrRendererMain"}
+    spans = sorted((e for e in events if (e.get("pid"), e.get("tid")) in main
+                    and e.get("ph") == "X" and "dur" in e),
+                   key=lambda e: (e["ts"], -e["dur"]))
+    part_of = {name: label for label, names in PARTS for name in names}
+    totals = {label: 0.0 for label, _ in PARTS}
+    busy = 0.0
+    stack = []  # (end, part already counted above it)
+    for e in spans:
+        while stack and stack[-1][0] <= e["ts"]:
+            stack.pop()
+        inside = stack[-1][1] if stack else None
+        if not stack:
+            busy += e["dur"]
+        part = part_of.get(e["name"])
+        if part and inside is None:
+            totals[part] += e["dur"]
+            inside = part
+        stack.append((e["ts"] + e["dur"], inside))
+    ms = {label: us / 1e3 / seconds for label, us in totals.items()}
+    ms["other (the tasks around them)"] = busy / 1e3 / seconds - sum(ms.values())
+    return ms, busy / 1e3 / seconds
 
 
 def linux_run(binary, seconds):
@@ -255,10 +361,31 @@ def kib(n):
     return f"{n / 1024:.0f} KiB"
 
 
-KINDS = ("web", "baseline", "linux")
+KINDS = ("web", "baseline", "floor", "linux")
+FLOOR = ROOT / "bench" / "web_floor"
 
 
-def section(results, single, separate, runs, seconds, baseline):
+def profile_lines(profiles, seconds):
+    """The main thread's work a second while dragging, from one traced run
+    of each page."""
+    names = {"web": "this page", "baseline": "page before", "floor": "bare page"}
+    kinds = [k for k in ("web", "baseline", "floor") if k in profiles]
+    labels = [label for label, _ in PARTS] + ["other (the tasks around them)"]
+    lines = ["", f"What the renderer's main thread does a second while dragging, in ms (one "
+             f"run of {seconds:g} s for each page, traced as DevTools records a performance "
+             f"profile: Chromium's trace categories `{TRACE}`, each piece of work counted under "
+             "the first of these events it lies in; the trace itself costs some time):", "",
+             "| | " + " | ".join(names[k] for k in kinds) + " |",
+             "|---|" + "---:|" * len(kinds)]
+    for label in labels:
+        lines.append(f"| {label} | " + " | ".join(f"{profiles[k][0][label]:.3g}"
+                                                  for k in kinds) + " |")
+    lines.append("| **the main thread busy, in all** | " +
+                 " | ".join(f"**{profiles[k][1]:.3g}**" for k in kinds) + " |")
+    return lines
+
+
+def section(results, single, separate, runs, seconds, baseline, profiles=None):
     def med(kind, phase, index):
         return statistics.median(r[phase][index] for r in results[kind])
 
@@ -278,8 +405,10 @@ def section(results, single, separate, runs, seconds, baseline):
         "",
         f"Written by `bench/web_bench.py` on {datetime.date.today()}, on {os.cpu_count()} cores "
         f"({cpu_model}), {chromium} headless. {runs} rounds of {seconds:g} s per phase, "
-        f"the three in turn (the order rotating each round): this page, the page of commit "
-        f"`{baseline}` (before it painted once an animation frame), and the Linux build. "
+        f"the four in turn (the order rotating each round): this page, the page of commit "
+        f"`{baseline}`, a bare page whose canvas of the same size changes every animation "
+        "frame with no program behind it (`bench/web_floor`: one putImageData of a "
+        "320 × 16 strip a frame), and the Linux build. "
         "Medians, every run after them. Frames presented: the page's frame counter "
         "(`skivora.frames`) and the Linux build's stats file (read with the harness's "
         "whole-line check). Frames on screen: animation frames in which the page changed "
@@ -291,20 +420,29 @@ def section(results, single, separate, runs, seconds, baseline):
         f"Dragging: the button held at {ANCHOR}, the cursor still at {CURSOR}, a new colour "
         "every frame.",
         "",
-        "| | this page | page before | Linux build | this / before | this page runs | "
-        "page before runs | Linux runs |",
-        "|---|---:|---:|---:|---:|---|---|---|",
+        "| | this page | page before | bare page (floor) | Linux build | this / before | "
+        "this / floor | this page runs | page before runs | floor runs | Linux runs |",
+        "|---|---:|---:|---:|---:|---:|---:|---|---|---|---|",
     ]
     for phase, label in ((0, "idle"), (1, "dragging")):
         for index, what in ((0, "frames presented per second"), (3, "frames on screen per second"),
                             (1, "CPU, % of a core")):
-            web, base, linux = (med(k, phase, index) for k in KINDS)
+            web, base, floor, linux = (med(k, phase, index) for k in KINDS)
+            # The floor has no program, so no idle and no frames presented.
+            floor_shown = phase == 1 and index != 0
             ratio = f"**{web / base:.3g}**" if base else "–"
-            lines.append(f"| {what}, {label} | {web:.3g} | {base:.3g} | {linux:.3g} | "
-                         f"{ratio} | {all_of('web', phase, index)} | "
-                         f"{all_of('baseline', phase, index)} | {all_of('linux', phase, index)} |")
-    for kind, name in (("web", "this page"), ("baseline", "the page before")):
+            over_floor = f"**{web / floor:.3g}**" if floor_shown and floor else "–"
+            lines.append(f"| {what}, {label} | {web:.3g} | {base:.3g} | "
+                         f"{f'{floor:.3g}' if floor_shown else '–'} | {linux:.3g} | "
+                         f"{ratio} | {over_floor} | {all_of('web', phase, index)} | "
+                         f"{all_of('baseline', phase, index)} | "
+                         f"{all_of('floor', phase, index) if floor_shown else '–'} | "
+                         f"{all_of('linux', phase, index)} |")
+    for kind, name in (("web", "this page"), ("baseline", "the page before"),
+                       ("floor", "the bare page")):
         for phase, label in ((0, "idle"), (1, "dragging")):
+            if kind == "floor" and phase == 0:
+                continue
             kinds = sorted({k for r in results[kind] for k in r[phase][2]})
             split = {k: statistics.median(r[phase][2].get(k, 0) for r in results[kind])
                      for k in kinds}
@@ -313,6 +451,8 @@ def section(results, single, separate, runs, seconds, baseline):
             lines.append("")
             lines.append(f"Where {name}'s CPU goes, {label} (medians by Chromium process kind): "
                          f"{shown}.")
+    if profiles:
+        lines += profile_lines(profiles, seconds)
     lines += [
         "",
         "The renderer runs the program and converts and uploads the changed rectangles; the "
@@ -439,6 +579,8 @@ def main():
     parser.add_argument("--out", type=pathlib.Path, default=ROOT / "docs" / "benchmarks.md")
     parser.add_argument("--lens", action="store_true",
                         help="the page with its lens hidden and shown, side by side")
+    parser.add_argument("--json", type=pathlib.Path,
+                        help="also write the medians here, for bench/report.py")
     args = parser.parse_args()
     if args.lens:
         lens_main(args)
@@ -453,17 +595,24 @@ def main():
     baseline_dir = build_baseline(args.baseline)
 
     results = {kind: [] for kind in KINDS}
-    with serving(web_dir) as url, serving(baseline_dir) as baseline_url:
+    profiles = {}
+    with serving(web_dir) as url, serving(baseline_dir) as baseline_url, \
+            serving(FLOOR) as floor_url:
+        pages = {"web": url, "baseline": baseline_url, "floor": floor_url}
+
+        def one(kind, trace=None):
+            if kind == "linux":
+                return linux_run(linux, args.seconds)
+            if kind == "floor":
+                return floor_run(floor_url, args.seconds, trace)
+            return web_run(pages[kind], args.seconds, trace=trace)
+
         for run in range(args.runs):
-            order = KINDS[run % 3:] + KINDS[:run % 3]
+            order = KINDS[run % len(KINDS):] + KINDS[:run % len(KINDS)]
             for kind in order:
                 for attempt in range(3):
                     try:
-                        if kind == "linux":
-                            idle, dragging = linux_run(linux, args.seconds)
-                        else:
-                            idle, dragging = web_run(url if kind == "web" else baseline_url,
-                                                     args.seconds)
+                        idle, dragging = one(kind)
                         break
                     except (RuntimeError, AssertionError) as problem:
                         # A shared machine: a display can go away under a run.
@@ -474,8 +623,25 @@ def main():
                 print(f"run {run + 1} {kind}: idle {idle[0]:.1f} fps {idle[1]:.2f} %, "
                       f"dragging {dragging[0]:.1f} fps ({dragging[3]:.1f} on screen) "
                       f"{dragging[1]:.2f} %", flush=True)
+        # Traced apart from the runs above: the trace costs time of its own.
+        for kind in ("web", "baseline", "floor"):
+            events = []
+            one(kind, trace=events)
+            profiles[kind] = main_thread(events, args.seconds)
+            print(f"{kind}: main thread busy {profiles[kind][1]:.1f} ms a second", flush=True)
     text = section(results, sizes(web_dir), sizes(separate_dir), args.runs, args.seconds,
-                   args.baseline)
+                   args.baseline, profiles)
+    if args.json:
+        import json
+        medians = {kind: {f"{phase}_{what}": statistics.median(r[p][i] for r in runs)
+                          for p, phase in ((0, "idle"), (1, "drag"))
+                          for i, what in ((0, "fps"), (1, "cpu_pct"), (3, "on_screen_fps"))}
+                   for kind, runs in results.items()}
+        for kind, runs in results.items():
+            medians[kind]["drag_cpu_runs"] = [r[1][1] for r in runs]
+        args.json.write_text(json.dumps({"medians": medians, "baseline": args.baseline,
+                                         "main_thread": {k: v[1] for k, v in profiles.items()}},
+                                        indent=1))
     write_section(args.out, text)
     print(text)
 

@@ -309,6 +309,39 @@ TEST_F(DeviceContextTest, ScreenIsWhatTheCallsDrawWhenFramesRepeat) {
   }
 }
 
+// A frame that repeats the last one call for call paints what the surface
+// shows already: the frame log holds its calls back, so it writes nothing
+// and leaves the present nothing to compare. Every other frame writes.
+TEST_F(DeviceContextTest, AFrameThatRepeatsTheLastWritesNothing) {
+  struct Frame {
+    const char* status;
+    bool line;
+    bool writes;
+    const char* what;
+  };
+  const Frame frames[] = {
+      {"Drag:OFF", false, true, "the first frame"},
+      {"Drag:OFF", false, false, "its repeat"},
+      {"Drag:OFF", false, false, "its repeat again"},
+      {"Drag:OFG", false, true, "one character changed"},
+      {"Drag:OFG", false, false, "that frame repeated"},
+      {"Drag:OFG", true, true, "a line"},
+      {"Drag:OFG", true, true, "the same line again: pixels are never held back"},
+      {"Drag:OFG", false, true, "the line gone"},
+      {"Drag:OFG", false, false, "that frame repeated"},
+  };
+  const char* const hint = "\x82\xb1\x82\xea\x82\xcd\x83\x65\x83\x58\x83\x67";
+  for (const Frame& f : frames) {
+    HDC hdc = GetDC(hwnd_);
+    BitBlt(hdc, 0, 0, 400, 400, nullptr, 0, 0, WHITENESS);
+    for (int i = 0; f.line && i < 100; ++i) SetPixel(hdc, 40 + i, 90 + i / 3, RGB(255, 0, 0));
+    TextOutA(hdc, 10, 10, f.status, static_cast<int>(std::strlen(f.status)));
+    TextOutA(hdc, 10, 30, hint, static_cast<int>(std::strlen(hint)));
+    ReleaseDC(hwnd_, hdc);
+    EXPECT_EQ(virtual_desktop::WindowSurface()->last_period_written(), f.writes) << f.what;
+  }
+}
+
 TEST_F(DeviceContextTest, ForeignOrReleasedHandlesAreRefused) {
   HDC hdc = GetDC(hwnd_);
   ReleaseDC(hwnd_, hdc);
@@ -328,6 +361,17 @@ TEST_F(DeviceContextTest, ForeignOrReleasedHandlesAreRefused) {
     EXPECT_EQ(ReleaseDC(hwnd_, h), 0);
 #endif
   }
+  // Inside a DC in use but not at its start: no DC either.
+  HDC live = GetDC(hwnd_);
+  for (const std::size_t offset : {std::size_t{1}, sizeof(void*) / 2}) {
+    auto* const h = reinterpret_cast<HDC>(reinterpret_cast<char*>(live) + offset);
+    EXPECT_EQ(SetPixel(h, 1, 1, 0), CLR_INVALID) << "offset " << offset;
+    EXPECT_EQ(GetPixel(h, 1, 1), CLR_INVALID) << "offset " << offset;
+    EXPECT_FALSE(BitBlt(h, 0, 0, 10, 10, nullptr, 0, 0, BLACKNESS)) << "offset " << offset;
+    EXPECT_FALSE(TextOutA(h, 0, 0, "a", 1)) << "offset " << offset;
+  }
+  ReleaseDC(hwnd_, live);
+  EXPECT_EQ(virtual_desktop::Screen()->at(1, 1), port::kWhite);
   // A DC of a window that is gone is dead too.
   HDC orphan = GetDC(hwnd_);
   DestroyWindow(hwnd_);

@@ -53,4 +53,36 @@ TEST(SurfaceTest, NothingChangedHandsOutNothing) {
   EXPECT_TRUE(surface.changed_areas().empty());
 }
 
+// A host that shows several presents at once keeps their changes: the same
+// area again, one inside another and neighbours merge; apart they stay
+// apart; past the cap, the box of all.
+TEST(SurfaceTest, ChangesOfSeveralPresentsMergeWhereNothingIsWasted) {
+  const struct {
+    const char* what;
+    std::vector<Rect> added;
+    std::vector<Rect> expected;
+  } cases[] = {
+      {"the same area twice", {{10, 10, 20, 20}, {10, 10, 20, 20}}, {{10, 10, 20, 20}}},
+      {"one inside another", {{10, 10, 20, 20}, {12, 12, 15, 15}}, {{10, 10, 20, 20}}},
+      {"neighbours in a row", {{10, 10, 20, 20}, {20, 10, 30, 20}}, {{10, 10, 30, 20}}},
+      {"a merge that makes another",
+       {{0, 0, 10, 10}, {20, 0, 30, 10}, {10, 0, 20, 10}},
+       {{0, 0, 30, 10}}},
+      {"apart", {{0, 0, 10, 10}, {50, 50, 60, 60}}, {{0, 0, 10, 10}, {50, 50, 60, 60}}},
+      {"nothing", {{5, 5, 5, 9}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    port::ChangedAreas areas;
+    for (const Rect& r : c.added) areas.add(r);
+    EXPECT_EQ(std::vector<Rect>(areas.areas().begin(), areas.areas().end()), c.expected);
+  }
+  port::ChangedAreas areas;
+  for (int i = 0; i <= static_cast<int>(Surface::kMaxChangedAreas); ++i)
+    areas.add({3 * i, 2 * i, 3 * i + 1, 2 * i + 1});
+  const int n = static_cast<int>(Surface::kMaxChangedAreas);
+  ASSERT_EQ(areas.areas().size(), 1u);
+  EXPECT_EQ(areas.areas()[0], (Rect{0, 0, 3 * n + 1, 2 * n + 1}));
+}
+
 }  // namespace

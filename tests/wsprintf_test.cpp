@@ -34,6 +34,15 @@ TEST(Wsprintf, StopsAt1023Bytes) {
   EXPECT_EQ(out[1022], '1');
   EXPECT_EQ(wsprintfA(out, "%1022d", 1), 1022);
   EXPECT_EQ(out[1021], '1');
+  // The format's own text is cut the same way, with or without a conversion after it.
+  const std::string long_format(2000, 'b');
+  out[1024] = 'z';
+  EXPECT_EQ(wsprintfA(out, long_format.c_str()), 1024);
+  EXPECT_EQ(lstrlenA(out), 1023);
+  EXPECT_EQ(out[1024], 'z');
+  EXPECT_EQ(wsprintfA(out, long_format.substr(0, 1022).c_str()), 1022);
+  EXPECT_EQ(wsprintfA(out, (std::string(1020, 'c') + "%d!").c_str(), 12345), 1024);
+  EXPECT_EQ(std::string(out + 1018), "cc123");
 }
 
 TEST(Lstrlen, CountsBytesAndTakesNull) {

@@ -46,6 +46,7 @@ void FrameLog::begin_frame(Surface& surface) {
   current_.calls.clear();
   current_.bytes.clear();
   holding_ = previous_known_;
+  held_ = 0;
   has_pixels_ = false;
   set_gate(surface, true);
 }
@@ -142,26 +143,40 @@ void FrameLog::paint(Surface& surface, const Call& call, std::span<const char> t
   }
 }
 
+void FrameLog::take_held() {
+  if (held_ == 0 || !current_.calls.empty()) return;
+  const auto held = static_cast<std::ptrdiff_t>(held_);
+  current_.calls.assign(previous_.calls.begin(), previous_.calls.begin() + held);
+  const Call& last = current_.calls.back();
+  const std::size_t bytes = std::size_t{last.text_begin} + last.text_size;
+  current_.bytes.assign(previous_.bytes.begin(),
+                        previous_.bytes.begin() + static_cast<std::ptrdiff_t>(bytes));
+}
+
 void FrameLog::paint_held(Surface& surface) {
   if (!holding_) return;
+  take_held();
   holding_ = false;
   for (const Call& c : current_.calls) paint(surface, c, current_.text_of(c));
 }
 
 void FrameLog::record(Surface& surface, Call call, std::span<const char> bytes) {
-  call.text_begin = static_cast<std::uint32_t>(current_.bytes.size());
   call.text_size = static_cast<std::uint32_t>(bytes.size());
-  current_.bytes.insert(current_.bytes.end(), bytes.begin(), bytes.end());
-  const std::size_t k = current_.calls.size();
-  current_.calls.push_back(call);
   if (call.kind == Kind::Text) set_gate(surface, true);  // to learn of pixels after it
-  if (holding_) {
-    if (k < previous_.calls.size()) {
-      Call before = previous_.calls[k];
-      const bool same_text = SameBytes(previous_.text_of(before), bytes);
-      before.text_begin = call.text_begin;
-      if (same_text && before == call) return;  // held
+  if (holding_ && held_ < previous_.calls.size()) {
+    // Compared where the previous frame keeps it: a repeated call is not copied.
+    const Call& before = previous_.calls[held_];
+    call.text_begin = before.text_begin;
+    if (call == before && SameBytes(previous_.text_of(before), bytes)) {
+      ++held_;
+      return;
     }
+  }
+  take_held();
+  call.text_begin = static_cast<std::uint32_t>(current_.bytes.size());
+  current_.bytes.insert(current_.bytes.end(), bytes.begin(), bytes.end());
+  current_.calls.push_back(call);
+  if (holding_) {
     paint_held(surface);  // this call included
     return;
   }
@@ -231,7 +246,7 @@ void FrameLog::keep_texts_of(const Surface& surface, const Frame& frame) {
 
 bool FrameLog::end_frame(Surface& surface) {
   set_gate(surface, false);
-  if (holding_ && current_.calls.size() == previous_.calls.size()) {
+  if (holding_ && held_ == previous_.calls.size()) {
     holding_ = false;
     return true;
   }

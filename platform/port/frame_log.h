@@ -96,6 +96,8 @@ class FrameLog {
   };
 
   void record(Surface& surface, Call call, std::span<const char> bytes);
+  // The calls held so far into the current frame, which has none of its own yet.
+  void take_held();
   void paint_held(Surface& surface);
   void paint(Surface& surface, const Call& call, std::span<const char> text);
   void paint_fill(Surface& surface, const Rect& area, std::uint32_t xrgb);
@@ -112,6 +114,7 @@ class FrameLog {
   Frame previous_;  // the last frame that drew something, without pixels
   bool previous_known_ = false;
   bool holding_ = false;     // every call so far repeats the previous frame's
+  std::size_t held_ = 0;     // how many: they stay in previous_ until painted
   bool has_pixels_ = false;  // the current frame stored pixels
   std::vector<Kept> kept_;
   std::vector<char> kept_bytes_;

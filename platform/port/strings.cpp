@@ -22,6 +22,13 @@ class Output {
   void repeat(char c, int count) {
     for (int i = 0; i < count; ++i) put(c);
   }
+  // As put() of each, in one copy.
+  void append(const char* text, std::size_t count) {
+    const std::size_t room = kWsprintfLimit - 1 - length_;
+    const std::size_t n = count < room ? count : room;
+    std::memcpy(out_ + length_, text, n);
+    length_ += n;
+  }
   // The length written; the whole limit once the text fills it (1023 bytes,
   // cut short or not), as Wine's wsprintfA answers.
   int finish() {
@@ -75,7 +82,10 @@ int Format(char* out_buffer, const char* format, va_list args) {
   Output out(out_buffer);
   for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%') {
-      out.put(*p);
+      // Text up to the next conversion, in one go: a format without any is a copy.
+      const std::size_t run = std::strcspn(p, "%");
+      out.append(p, run);
+      p += run - 1;
       continue;
     }
     if (p[1] == '%') {

@@ -80,6 +80,37 @@ Rect Union(const Rect& a, const Rect& b) {
           std::max(a.bottom, b.bottom)};
 }
 
+namespace {
+
+Rect BoxOf(std::span<const Rect> areas) {
+  Rect box;
+  for (const Rect& r : areas) box = Union(box, r);
+  return box;
+}
+
+}  // namespace
+
+void ChangedAreas::add(const Rect& area) {
+  Rect added = area;
+  if (added.empty()) return;
+  // A merge can make a rectangle that merges with another in turn.
+  for (std::size_t i = 0; i < count_;) {
+    const Rect merged = Union(areas_[i], added);
+    if (Area(merged) <= Area(areas_[i]) + Area(added)) {
+      added = merged;
+      areas_[i] = areas_[--count_];
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  if (count_ == areas_.size()) {
+    added = Union(BoxOf(areas()), added);
+    count_ = 0;
+  }
+  areas_[count_++] = added;
+}
+
 Surface::Surface(int width, int height)
     : width_(width),
       height_(height),
@@ -114,6 +145,7 @@ void Surface::fill(const Rect& area, std::uint32_t xrgb) {
       std::fill(row + target.left, row + target.right, xrgb);
       std::fill(flags + first, flags + last + 1, static_cast<Flags>(kInked | kWritten));
       row_flags = kInked | kWritten;
+      written_ = kWritten;
       continue;
     }
     if ((row_flags & kInked) == 0) continue;  // white already
@@ -141,6 +173,7 @@ void Surface::fill(const Rect& area, std::uint32_t xrgb) {
       c = e;
     }
     row_flags = static_cast<Flags>(kWritten | inked);
+    written_ = kWritten;
   }
 }
 
@@ -154,6 +187,7 @@ void Surface::mark(const Rect& area) {
     std::fill(flags + first, flags + last + 1, static_cast<Flags>(kInked | kWritten));
     rows_[static_cast<std::size_t>(y)] = kInked | kWritten;
   }
+  written_ = kWritten;
 }
 
 void Surface::add_changed_span(int y, int left, int right, int& band_pixels) {
@@ -174,6 +208,9 @@ void Surface::add_changed_span(int y, int left, int right, int& band_pixels) {
 
 Rect Surface::take_damage() {
   changes_.clear();
+  const bool written = written_ != 0;
+  written_ = 0;
+  last_period_written_ = written;
   if (shown_.size() != pixels_.size()) {
     // Nothing handed out yet: all of it is new.
     shown_ = pixels_;
@@ -182,9 +219,10 @@ Rect Surface::take_damage() {
     if (!bounds().empty()) changes_.push_back(bounds());
     return bounds();
   }
+  if (!written) return {};
   Rect box;
   int band_pixels = 0;
-  // Rows skipped four at a time: an idle frame writes none.
+  // Rows skipped four at a time.
   for (int y = 0; (y = next_with(rows_.data(), y, height_, kWritten)) < height_; ++y) {
     Flags& row_flags = rows_[static_cast<std::size_t>(y)];
     row_flags = static_cast<Flags>(row_flags & ~kWritten);
@@ -218,10 +256,7 @@ Rect Surface::take_damage() {
 }
 
 void Surface::CapAreas(std::vector<Rect>& areas) {
-  if (areas.size() <= kMaxChangedAreas) return;
-  Rect all;
-  for (const Rect& r : areas) all = Union(all, r);
-  areas.assign(1, all);
+  if (areas.size() > kMaxChangedAreas) areas.assign(1, BoxOf(areas));
 }
 
 }  // namespace port

@@ -9,6 +9,7 @@
 // last handed out and reports the pixels that really differ.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -65,6 +66,7 @@ class Surface {
     pixels_[index(x, y)] = xrgb;
     chunks_[chunk(x, y)] = kInked | kWritten;
     rows_[static_cast<std::size_t>(y)] = kInked | kWritten;
+    written_ = kWritten;
   }
 
   // Fills the part of `area` that lies on the surface. White goes only where
@@ -82,7 +84,7 @@ class Surface {
 
   // The bounding box of the pixels that differ from the picture the last
   // call returned for (all of the surface the first time), and starts a new
-  // period. Empty when nothing changed.
+  // period. Empty when nothing changed; at once when nothing was written.
   Rect take_damage();
   // What the last take_damage() found, as disjoint rectangles inside its
   // box: rows of changed pixels, merged where that wastes little, and the
@@ -94,6 +96,10 @@ class Surface {
   // Areas a host still owes a window system, kept as changed_areas() is:
   // past kMaxChangedAreas, their bounding box alone.
   static void CapAreas(std::vector<Rect>& areas);
+  // Whether anything was written in the period the last take_damage() ended,
+  // whatever it was written to: a frame that leaves the surface alone costs
+  // the present nothing.
+  [[nodiscard]] bool last_period_written() const { return last_period_written_; }
 
  private:
   // A chunk's flags. Not a character type: stores to it may then not alias
@@ -121,6 +127,8 @@ class Surface {
   std::vector<std::uint32_t> pixels_;
   std::vector<Flags> chunks_;
   std::vector<Flags> rows_;  // each row's flags: those of its chunks, or'ed
+  Flags written_ = 0;        // kWritten when any row has it
+  bool last_period_written_ = false;
   // The picture as of the last take_damage(); empty before the first.
   std::vector<std::uint32_t> shown_;
   std::vector<Rect> changes_;
@@ -128,6 +136,24 @@ class Surface {
   void add_changed_span(int y, int left, int right, int& band_pixels);
   // The first chunk from `c` on whose flags have one of `bits`, or `count`.
   static int next_with(const Flags* flags, int c, int count, Flags bits);
+};
+
+// The changed rectangles of presents a host has not shown yet, for a host
+// that shows several at once (once an animation frame, once the window
+// system has taken the last). Each one added is merged with one where the
+// two cover no more than their union would (the same area again, one inside
+// the other, neighbours), and they are capped as a present's are. Fixed in
+// size, so a host's plain state struct can hold it.
+class ChangedAreas {
+ public:
+  void add(const Rect& area);
+  void clear() { count_ = 0; }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] std::span<const Rect> areas() const { return {areas_.data(), count_}; }
+
+ private:
+  std::array<Rect, Surface::kMaxChangedAreas> areas_{};
+  std::size_t count_ = 0;
 };
 
 }  // namespace port

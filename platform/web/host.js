@@ -28,10 +28,9 @@
     frames: 0,           // frames the program presented
     painted: 0,          // animation frames in which the canvas changed
     context: null,
-    image: null,
-    rgba: null,
-    damage: [],          // changed rectangles since the last paint, merged
-    surface: null,       // [heap, base, width, height] of the last present
+    image: null,         // the program's picture, a view of its memory
+    damage: [],          // left, top, right, bottom of each area not painted yet
+    surface: null,       // [heap, byte address, width, height] of the picture
     paintPending: false,
     onFailure: null,     // page: a failure of this glue
     onDragChange: null,  // page: the drag began or ended
@@ -43,17 +42,34 @@
 
   // Device pixels per program pixel, and the canvas's painted origin in
   // device pixels: Chromium puts the canvas on the nearest device pixel,
-  // and CSS values in fractions floor a pixel short.
+  // and CSS values in fractions floor a pixel short. Worked out again only
+  // once the canvas may have moved: on a scroll, a resize, a change of the
+  // document (a style, a class, an element), a font arriving, and at a
+  // press. The program asks for the cursor and the origin at every frame,
+  // and each look at the layout then costs a style and layout pass.
+  var measured = null;
+  function forget() {
+    measured = null;
+  }
+  window.addEventListener("scroll", forget, {capture: true, passive: true});
+  window.addEventListener("resize", forget);
+  new MutationObserver(forget).observe(document, {
+    subtree: true, childList: true, attributes: true, characterData: true
+  });
+  if (document.fonts) document.fonts.addEventListener("loadingdone", forget);
   function geometry() {
+    if (measured) return measured;
     var r = canvas.getBoundingClientRect();
     var dpr = window.devicePixelRatio || 1;
-    return {
+    measured = {
       dpr: dpr,
       k: Math.max(1, Math.round(r.width * dpr / canvas.width)),
       left: Math.round(r.left * dpr),
       top: Math.round(r.top * dpr),
-      rect: r
+      rect: r,
+      scroll: [window.scrollX, window.scrollY]
     };
+    return measured;
   }
 
   // The program pixel whose device pixels hold viewport point (x, y).
@@ -123,6 +139,7 @@
   }), true);
 
   canvas.addEventListener("pointerdown", guarded("a press", function (e) {
+    forget();
     if (!ours(e)) return;
     if (host.pinned) unpin();
     host.client = [e.clientX, e.clientY];
@@ -282,65 +299,33 @@
 
   // The canvas's place on the page in CSS pixels: the "screen" origin.
   host.origin = function () {
-    var r = canvas.getBoundingClientRect();
-    return [Math.round(r.left + window.scrollX), Math.round(r.top + window.scrollY)];
+    var g = geometry();
+    return [Math.round(g.rect.left + g.scroll[0]), Math.round(g.rect.top + g.scroll[1])];
   };
 
-  function area(r) {
-    return (r[2] - r[0]) * (r[3] - r[1]);
-  }
-
-  // Adds [left, top, right, bottom] to the damage, merged with a rectangle
-  // whose union with it covers no more than the two do (the same rectangle
-  // again, one inside the other, neighbours in a row); past 64 rectangles
-  // their bounding box.
-  function addDamage(r) {
-    var list = host.damage;
-    for (var i = 0; i < list.length; i++) {
-      var o = list[i];
-      var union = [Math.min(o[0], r[0]), Math.min(o[1], r[1]),
-                   Math.max(o[2], r[2]), Math.max(o[3], r[3])];
-      if (area(union) <= area(o) + area(r)) {
-        list.splice(i, 1);
-        addDamage(union);
-        return;
-      }
-    }
-    list.push(r);
-    if (list.length > 64) {
-      var box = list.reduce(function (a, b) {
-        return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]),
-                Math.max(a[3], b[3])];
-      });
-      host.damage = [box];
-    }
-  }
-
+  // The areas the program presented since the last paint, straight from
+  // the picture web_host.cpp keeps in the canvas's byte order: the image
+  // is a view of the program's memory, so nothing is copied or converted
+  // here.
   function paint() {
     host.paintPending = false;
-    if (!host.open || host.failed || host.damage.length === 0 || !host.surface) return;
+    if (!host.open || host.failed || !host.surface) return;
     try {
-      var heap = host.surface[0], base = host.surface[1];
+      var heap = host.surface[0], at = host.surface[1];
       var width = host.surface[2], height = host.surface[3];
-      if (!host.image || host.image.width !== width || host.image.height !== height) {
-        host.image = host.context.createImageData(width, height);
-        host.rgba = new Uint32Array(host.image.data.buffer);
+      if (!host.image || host.image.data.buffer !== heap.buffer ||
+          host.image.data.byteOffset !== at || host.image.width !== width ||
+          host.image.height !== height) {
+        host.image = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4),
+                                   width, height);
       }
-      var out = host.rgba;
       var list = host.damage;
       host.damage = [];
-      for (var i = 0; i < list.length; i++) {
-        var r = list[i];
-        for (var y = r[1]; y < r[3]; y++) {
-          var row = y * width;
-          for (var x = r[0]; x < r[2]; x++) {
-            var p = heap[base + row + x];
-            // 0x00RRGGBB to the bytes R, G, B, A.
-            out[row + x] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-          }
-        }
-        host.context.putImageData(host.image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+      for (var i = 0; i + 3 < list.length; i += 4) {
+        host.context.putImageData(host.image, 0, 0, list[i], list[i + 1],
+                                  list[i + 2] - list[i], list[i + 3] - list[i + 1]);
       }
+      host.run["_skv_painted"]();
       host.painted++;
       if (host.onPaint) host.onPaint();
     } catch (error) {
@@ -349,15 +334,14 @@
   }
 
   // The program presents up to 100 frames a second; the screen shows one an
-  // animation frame: keep what changed and draw it then, from the surface
-  // as it is by then (the program only yields between whole frames).
-  host.present = function (heap, base, width, height, rects) {
+  // animation frame: what changed since the last paint (left, top, right,
+  // bottom each) is drawn then, from the picture as it is by then (the
+  // program only yields between whole frames).
+  host.present = function (heap, rgba, width, height, rects) {
     host.frames++;
     if (host.failed) return;
-    host.surface = [heap, base, width, height];
-    for (var i = 0; i + 3 < rects.length; i += 4) {
-      addDamage([rects[i], rects[i + 1], rects[i + 2], rects[i + 3]]);
-    }
+    host.surface = [heap, rgba, width, height];
+    host.damage = rects;
     if (host.damage.length !== 0 && !host.paintPending) {
       host.paintPending = true;
       window.requestAnimationFrame(paint);

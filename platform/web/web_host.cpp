@@ -8,10 +8,12 @@
 //  [x] The window: the page's caption shows the title, document.title is the
 //      title, the canvas is exactly the client size; hidden until shown, and
 //      hidden again when discarded.
-//  [x] Present: the changed rectangles are kept, merged, and put on the
-//      canvas once an animation frame (XRGB8888 turned into RGBA in one
-//      image of the whole surface); nothing for an unchanged frame. Every
-//      call counts a frame, read by the page as skivora.frames.
+//  [x] Present: the changed rectangles are turned into the canvas's RGBA in
+//      an image of the whole surface here, kept with those of earlier
+//      presents (merged, capped as the port caps one present's) until the
+//      page has put them on the canvas, once an animation frame, straight
+//      from that image; nothing for an unchanged frame. Every call counts a
+//      frame, read by the page as skivora.frames.
 //  [x] Input: left, right and middle buttons, each whatever else is held,
 //      and motion of the primary pointer, mapped in device pixels from the
 //      canvas's painted origin; a cancelled touch or a page back from the
@@ -78,6 +80,10 @@ struct WebHost {
   bool window_open = false;
   bool left_held = false;
   std::vector<Event> pending;
+  // The last presented picture as the canvas takes it (bytes R, G, B, A),
+  // and what changed in it since the canvas last showed it.
+  std::vector<std::uint32_t> rgba;
+  ChangedAreas unpainted;
 };
 
 WebHost state;
@@ -88,7 +94,11 @@ WebHost state;
 constexpr std::size_t kMaxPending = 10000;
 
 void Queue(const Event& e) {
-  // Motion only says where the pointer is now: consecutive moves are one.
+  // The page hands over input as it comes, however much comes between two
+  // turns of the program (a script can send thousands of moves in one go):
+  // consecutive moves are one here, so that a release behind a flood of
+  // them is not dropped at the cap. The port merges what the other hosts
+  // read only when it pumps.
   if (e.kind == Event::Kind::Motion && !state.pending.empty() &&
       state.pending.back().kind == Event::Kind::Motion &&
       state.pending.back().left_held == e.left_held) {
@@ -190,10 +200,11 @@ EM_JS(void, skv_origin, (int* out), {
   HEAP32[(out >> 2) + 1] = p[1];
 });
 
-// `rects` holds left, top, right, bottom for each.
-EM_JS(void, skv_present, (const std::uint32_t* pixels, int width, int height, const int* rects, int count), {
-  Module["skivoraHost"].present(HEAPU32, pixels >> 2, width, height,
-                                HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
+// `rgba` is the picture in the canvas's byte order; `rects` holds left,
+// top, right, bottom of each area the canvas does not show yet.
+EM_JS(void, skv_present, (const std::uint32_t* rgba, int width, int height, const Rect* rects, int count), {
+  Module["skivoraHost"].present(HEAPU8, rgba, width, height,
+                                HEAP32.slice(rects >> 2, (rects >> 2) + count * 4));
 });
 
 // The window menu on the caption (window_menu.js); `items` one a line,
@@ -216,6 +227,7 @@ EM_JS(int, skv_lens_frame, (const std::int32_t* data, int count, int total, int 
 // clang-format on
 
 static_assert(sizeof(host::PixelCall) == 3 * sizeof(std::int32_t));
+static_assert(sizeof(Rect) == 4 * sizeof(std::int32_t));
 
 bool FramePixels(const host::FramePixels& frame) {
   const int count = frame.shown ? static_cast<int>(frame.calls.size()) : -1;
@@ -253,6 +265,8 @@ void DiscardWindow() {
   state.window_open = false;
   state.left_held = false;
   state.pending.clear();
+  state.rgba.clear();
+  state.unpainted.clear();
 }
 
 void PumpEvents(EventSink sink) {
@@ -279,20 +293,33 @@ void GrabPointer(bool grab) {
   if (state.window_open) skv_capture(grab ? 1 : 0);
 }
 
+// The changed areas in the canvas's byte order, kept with those of earlier
+// presents until the page has painted them (once an animation frame).
 void Present(const Surface& surface, std::span<const Rect> changed) {
   if (!state.window_open) return;
-  std::array<int, Surface::kMaxChangedAreas * 4> rects{};
-  int count = 0;
-  for (const Rect& part : changed) {
-    const Rect r = Intersect(part, surface.bounds());
-    if (r.empty()) continue;
-    const auto at = static_cast<std::size_t>(count++) * 4;
-    rects[at] = r.left;
-    rects[at + 1] = r.top;
-    rects[at + 2] = r.right;
-    rects[at + 3] = r.bottom;
+  const auto width = static_cast<std::size_t>(surface.width());
+  const Rect whole = surface.bounds();
+  if (state.rgba.size() != surface.pixels().size()) {
+    state.rgba.assign(surface.pixels().size(), 0);
+    changed = std::span(&whole, 1);
   }
-  skv_present(surface.pixels().data(), surface.width(), surface.height(), rects.data(), count);
+  for (const Rect& part : changed) {
+    const Rect r = Intersect(part, whole);
+    if (r.empty()) continue;
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* in = surface.row(y).data();
+      std::uint32_t* out = state.rgba.data() + static_cast<std::size_t>(y) * width;
+      for (int x = r.left; x < r.right; ++x) {
+        // 0x00RRGGBB to the bytes R, G, B and an opaque A.
+        const std::uint32_t p = in[x];
+        out[x] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+      }
+    }
+    state.unpainted.add(r);
+  }
+  const std::span<const Rect> unpainted = state.unpainted.areas();
+  skv_present(state.rgba.data(), surface.width(), surface.height(), unpainted.data(),
+              static_cast<int>(unpainted.size()));
 }
 
 void Pause(std::uint32_t milliseconds) {
@@ -379,6 +406,11 @@ EMSCRIPTEN_KEEPALIVE void skv_menu_item(unsigned command) {
   e.key = command;
   e.left_held = state.left_held;
   port::web::Queue(e);
+}
+
+// The page has put every area it was given on the canvas.
+EMSCRIPTEN_KEEPALIVE void skv_painted() {
+  port::web::state.unpainted.clear();
 }
 
 EMSCRIPTEN_KEEPALIVE void skv_capture_lost() {

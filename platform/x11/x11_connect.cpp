@@ -258,7 +258,8 @@ host::Reach Connect(std::string& why) {
   x.format.swap = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) !=
                   (std::endian::native == std::endian::little);
   // From here on, until the window shows its first frame, every wait is
-  // bounded.
+  // bounded, and libxcb reads only whole packets where we can relay them.
+  StartRelay();
   ArmStartupBound("starting");
   AskForExtensions();
   return host::Reach::Connected;

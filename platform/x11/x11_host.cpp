@@ -14,11 +14,16 @@
 //      without advice to find another display). Every wait until the
 //      window shows its first frame is a poll with a deadline
 //      (x11_waits.cpp): a server that sends nothing for 5 s is given up with
-//      one line, one that answers slowly is waited for. The keymap is read
-//      in the first pause after that, as libxkbcommon waits inside itself;
-//      a key that comes first waits for it. A server that stops later is
-//      waited for, as any client does. Starting needs two descriptors
-//      beside the standard three for a moment (ulimit -n 5), and keeps one.
+//      one line, one that answers slowly is waited for. Meanwhile libxcb
+//      reads a socket pair of ours that holds only whole packets
+//      (x11_relay.cpp), so that a server stopping inside a reply is given
+//      up too; libxcb waits inside itself for the rest of a packet. The
+//      keymap is read in the first pause after that, as libxkbcommon waits
+//      inside itself too; a key that comes first waits for it. A server
+//      that stops later is waited for, as any client does. Starting needs
+//      two descriptors beside the standard three for a moment, three to
+//      relay (ulimit -n 6; with fewer libxcb reads the server itself), and
+//      keeps one.
 //  [x] The screen DISPLAY names (":0.1"), natively.
 //  [x] Every visual (x11_present.cpp): TrueColor at any depth, DirectColor
 //      with straight ramps in a colour map of ours, and a screen whose own
@@ -40,23 +45,32 @@
 //      request; with no window manager it takes the focus itself.
 //  [x] Input: left, right and middle buttons (every press is a press, also
 //      after a release the window never heard of), motion read as it
-//      comes (the port keeps the newest of a run) so none piles up, keys as virtual-key codes with
-//      their PC scan codes, auto-repeat and Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the server's
-//      XKB keymap, and the character each key types (dead keys as their accent) for
+//      comes (the port keeps the newest of a run) so none piles up, keys as
+//      virtual-key codes with their PC scan codes, auto-repeat and
+//      Shift/Ctrl/Alt (AltGr as Ctrl+Alt) from the server's XKB keymap, and
+//      the character each key types (dead keys as their accent) for
 //      TranslateMessage (x11_keyboard.cpp).
-//  [x] The live cursor and the client origin from one QueryPointer on our
-//      window: its root and window coordinates are of the same moment, so
-//      the origin is exact whoever moved the frame (a window manager, or
-//      another client moving the frame directly, which sends us nothing).
-//      While the pointer is on another screen the last position on ours stays.
+//  [x] The live cursor and the client origin of the same moment, so the
+//      origin is exact whoever moved the frame: while the pointer is grabbed,
+//      from the last pointer event read (its root and window coordinates),
+//      as the grab sends us every move; otherwise from one QueryPointer on
+//      our window. The query is still made before the first event of a
+//      grab, when the grab could not be had, after our window was
+//      configured, reparented or mapped, and after a move reported on
+//      another of our windows. While the pointer is on another screen the
+//      last position on ours stays.
 //  [x] Capture as a pointer grab on SetCapture; a grab that cannot be had
 //      yet is taken once the window is viewable; losing the focus or being
 //      unmapped lets it go and reports CaptureLost.
 //  [x] Present: only the changed rectangles, converted into an image in the
 //      window's format at the whole-number scale, sent through MIT-SHM on a
 //      local display and in requests no longer than the server takes
-//      otherwise; everything again after an expose. At most one frame in
-//      flight: the next waits for the server to have drawn the one before.
+//      otherwise, where a rectangle in which few pixels changed goes as
+//      those pixels (points of each colour) when that is fewer bytes;
+//      everything again after an expose. At most one frame in flight, and
+//      past start-up nothing waits for it: until the server has answered
+//      the sync behind the last frame, the changes are held, and go from
+//      the pause as soon as the answer comes (a picture a round trip).
 //      The shared memory goes by descriptor (a memfd, MIT-SHM 1.2), the same
 //      memory whatever IPC namespace each side runs in; a SysV segment, on
 //      a server without 1.2 or asked for (SKIVORA_X11_SHM=segment, as the
@@ -79,8 +93,13 @@
 //      SIGINT and SIGTERM keep their default action.
 // Not implemented:
 //  [ ] More than one window, resizing, maximising, fractional scaling.
+//  [ ] While grabbed, a frame moved directly by another client (which sends
+//      us nothing) under a pointer at rest: the origin is that of the last
+//      event until the pointer moves again.
 //  [ ] Mouse wheel, extra buttons, text input and IME (the program reads none).
 //  [ ] Key-up/down of keys Win32 has no virtual-key code for (they are dropped).
+//  [ ] With no descriptor to spare for the relay (ulimit -n 5) a server that
+//      stops inside a reply at start-up is waited for, as libxcb waits.
 //  [ ] The popup lights no item under the pointer (the page's does not
 //      either); with a window manager the port's menu loop still runs when
 //      that manager leaves Alt+Space to us, with nothing drawn.
@@ -143,6 +162,8 @@ host::Modifiers ModifiersOfState(std::uint16_t state) {
 }
 
 bool TryGrab() {
+  // Moves made before the grab may have gone to another window.
+  x.pointer_followed = false;
   constexpr std::uint16_t kEvents =
       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
   const xcb_grab_pointer_cookie_t cookie =
@@ -167,7 +188,16 @@ void LoseGrab(EventSink sink) {
   sink(e);
 }
 
+// A pointer event's root and window coordinates are of one moment: the
+// cursor and the origin together, as a QueryPointer would give them.
+void Follow(std::int16_t root_x, std::int16_t root_y, std::int16_t event_x, std::int16_t event_y) {
+  x.cursor = {root_x, root_y};
+  x.origin = {root_x - event_x, root_y - event_y};
+  x.origin_known = true;
+}
+
 void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
+  if (b.same_screen != 0) Follow(b.root_x, b.root_y, b.event_x, b.event_y);
   Event e;
   if (!ToButton(b.detail, e.button)) return;
   if (e.button == host::Button::Left) x.left_held = down;
@@ -179,8 +209,13 @@ void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
 }
 
 void Handle(const xcb_generic_event_t& event, EventSink sink) {
-  if (MenuEvent(event, sink)) return;
   const std::uint8_t type = event.response_type & 0x7F;
+  // A move reported on another of our windows (the menu's popup) is not
+  // one of our window's: the cursor must be asked for again.
+  if (type == XCB_MOTION_NOTIFY &&
+      reinterpret_cast<const xcb_motion_notify_event_t&>(event).event != x.window)
+    x.pointer_followed = false;
+  if (MenuEvent(event, sink)) return;
   switch (type) {
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
@@ -190,7 +225,9 @@ void Handle(const xcb_generic_event_t& event, EventSink sink) {
     }
     case XCB_MOTION_NOTIFY: {
       const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+      // On another screen the last position on ours stays, as it does for a query.
       if (m.event != x.window || m.same_screen == 0) break;
+      Follow(m.root_x, m.root_y, m.event_x, m.event_y);
       Event e;
       e.kind = Event::Kind::Motion;
       e.at = ToClient(m.event_x, m.event_y);
@@ -254,11 +291,15 @@ void Handle(const xcb_generic_event_t& event, EventSink sink) {
   }
 }
 
-// What the server sent: queued ones first, the socket read only when the
-// last pause saw it readable (or something else may have been read since).
+// What the server sent: those the map wait kept, then queued ones, the
+// socket read only when the last pause saw it readable (or something else
+// may have been read since).
 xcb_generic_event_t* NextEvent() {
+  if (x.early_next < x.early_count) return x.early[x.early_next++];
+  x.early_next = x.early_count = 0;
   xcb_generic_event_t* e = xcb_poll_for_queued_event(x.connection);
   if (e != nullptr || !x.maybe_readable) return e;
+  PassInput();
   e = xcb_poll_for_event(x.connection);
   if (e == nullptr) x.maybe_readable = false;
   return e;
@@ -299,16 +340,18 @@ void PumpEvents(EventSink sink) {
   ExitIfLost();
 }
 
-// The live pointer, and the origin of the same moment.
+// The live pointer, and the origin of the same moment: while the grab sends
+// us every move, the last one read; else, or when the window has moved
+// since, a QueryPointer.
 Point CursorPos() {
   if (x.window == 0) return {};
+  if (x.grabbed && x.pointer_followed && x.origin_known) return ToClientScreen(x.cursor);
   const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(x.connection, x.window);
   auto* reply = static_cast<xcb_query_pointer_reply_t*>(WaitReply(cookie.sequence));
   x.maybe_readable = true;
   if (reply != nullptr && reply->same_screen != 0) {
-    x.origin = {reply->root_x - reply->win_x, reply->root_y - reply->win_y};
-    x.origin_known = true;
-    x.cursor = {reply->root_x, reply->root_y};
+    Follow(reply->root_x, reply->root_y, reply->win_x, reply->win_y);
+    x.pointer_followed = x.grabbed;
   }
   std::free(reply);
   return ToClientScreen(x.cursor);
@@ -344,9 +387,9 @@ void Pause(std::uint32_t milliseconds) {
     if (!StartKeyboard())
       std::fputs("skivora: the X server's keyboard map cannot be read; keys are ignored\n", stderr);
   }
+  if (x.held != nullptr) SendHeldWhenAnswered(deadline);
   if (x.connection != nullptr && !x.maybe_readable && xcb_get_file_descriptor(x.connection) >= 0) {
-    xcb_flush(x.connection);
-    if (!desktop::WaitReadable(xcb_get_file_descriptor(x.connection), deadline)) return;
+    if (!AwaitInput(deadline)) return;
     x.maybe_readable = true;
   }
   desktop::SleepUntil(deadline);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <array>
@@ -524,6 +525,111 @@ void PutInRequests(const Rect& r) {
   }
 }
 
+// Whether the server has answered request `sequence`, without waiting: its
+// answer is read by the pump, as the pause saw the connection readable.
+bool Answered(unsigned sequence) {
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (xcb_poll_for_reply(x.connection, sequence, &reply, &error) == 0) return false;
+  std::free(reply);
+  std::free(error);
+  return true;
+}
+
+// Over a link every byte counts: an area in which few pixels changed (a
+// line moved, a digit of the status line) goes as those pixels alone, one
+// request of points (of squares, scaled) for each colour, where that is
+// fewer bytes than the area's image. What was sent is the image in memory,
+// which the changed pixels are compared with and then stored into. False,
+// sending nothing, when the image is the cheaper.
+bool PutAsPoints(const Surface& surface, const Rect& r, int n) {
+  constexpr std::size_t kMostColours = 8;
+  struct Ink {
+    std::uint32_t pixel = 0;
+    std::vector<xcb_rectangle_t> at;
+  };
+  std::array<Ink, kMostColours> inks;
+  std::size_t colours = 0;
+  std::size_t changed = 0;
+  const std::size_t bytes = x.format.bits_per_pixel / 8;
+  const bool same = Xrgb8888();
+  const auto sent_at = [&](int cx, int cy) {
+    return x.pixels + static_cast<std::size_t>(cy) * static_cast<std::size_t>(n) * x.stride +
+           static_cast<std::size_t>(cx) * static_cast<std::size_t>(n) * bytes;
+  };
+  // Each pixel of the area that is not what was sent, with its place in the
+  // image, until `visit` answers false.
+  const auto each_changed = [&](auto&& visit) {
+    std::uint32_t last = ~surface.at(r.left, r.top);
+    std::uint32_t pixel = 0;
+    for (int cy = r.top; cy < r.bottom; ++cy) {
+      const std::span<const std::uint32_t> row = surface.row(cy);
+      for (int cx = r.left; cx < r.right; ++cx) {
+        const std::uint32_t xrgb = row[static_cast<std::size_t>(cx)];
+        if (xrgb != last) {
+          last = xrgb;
+          pixel = same ? (xrgb & kXrgbWhite) : Pixel(xrgb);
+        }
+        std::uint8_t* at = sent_at(cx, cy);
+        if (Load(at) != pixel && !visit(cx, cy, at, pixel)) return false;
+      }
+    }
+    return true;
+  };
+  const auto ink_of = [&](std::uint32_t pixel) {
+    std::size_t c = 0;
+    while (c < colours && inks[c].pixel != pixel) ++c;
+    return c;
+  };
+  // First how many differ and in how many colours, to choose.
+  const bool few_colours = each_changed([&](int, int, std::uint8_t*, std::uint32_t pixel) {
+    ++changed;
+    if (ink_of(pixel) < colours) return true;
+    if (colours == kMostColours) return false;
+    inks[colours++].pixel = pixel;
+    return true;
+  });
+  if (!few_colours) return false;
+  constexpr std::size_t kRequest = 12;   // PolyPoint or PolyFillRectangle, before its list
+  constexpr std::size_t kChangeGc = 16;  // the foreground of each colour
+  const std::size_t each = n == 1 ? 4 : 8;
+  const std::size_t image =
+      static_cast<std::size_t>(r.height()) * static_cast<std::size_t>(n) *
+          (static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n) * bytes + 4) +
+      24;
+  if (changed * each + colours * (kRequest + kChangeGc) >= image) return false;
+  each_changed([&](int cx, int cy, std::uint8_t* at, std::uint32_t pixel) {
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < n; ++i)
+        Store(at + static_cast<std::size_t>(k) * x.stride + static_cast<std::size_t>(i) * bytes,
+              pixel);
+    inks[ink_of(pixel)].at.push_back(
+        {static_cast<std::int16_t>(cx * n), static_cast<std::int16_t>(cy * n),
+         static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n)});
+    return true;
+  });
+  const std::size_t most = (x.max_request_bytes - kRequest) / each;
+  for (std::size_t c = 0; c < colours; ++c) {
+    const Ink& ink = inks[c];
+    if (x.ink != ink.pixel) {
+      x.ink = ink.pixel;
+      xcb_change_gc(x.connection, x.gc, XCB_GC_FOREGROUND, &x.ink);
+    }
+    for (std::size_t from = 0; from < ink.at.size(); from += most) {
+      const auto count = static_cast<std::uint32_t>(std::min(most, ink.at.size() - from));
+      if (n == 1) {
+        std::vector<xcb_point_t> points(count);
+        for (std::uint32_t k = 0; k < count; ++k)
+          points[k] = {ink.at[from + k].x, ink.at[from + k].y};
+        xcb_poly_point(x.connection, XCB_COORD_MODE_ORIGIN, x.window, x.gc, count, points.data());
+      } else {
+        xcb_poly_fill_rectangle(x.connection, x.window, x.gc, count, ink.at.data() + from);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ChooseVisual(std::string& why) {
@@ -591,24 +697,19 @@ std::uint32_t Pixel(std::uint32_t xrgb) {
   return f.cube[(l.red * levels + l.green) * levels + l.blue];
 }
 
-void Present(const Surface& surface, std::span<const Rect> changed) {
-  if (x.window == 0) return;
+namespace {
+
+void Send(const Surface& surface) {
   const int n = x.scale;
-  if (!EnsureImage(x.frame.width(), x.frame.height())) return;
   const Rect whole = surface.bounds();
-  if (x.resend_all) changed = std::span(&whole, 1);
-  if (changed.empty()) return;
-  // The server is done with the frame before (its sync has come) before the
-  // shared image changes under it; at most one frame is ever in flight.
-  if (x.flight_pending) {
-    std::free(WaitReply(x.in_flight));
-    x.flight_pending = false;
-  }
-  x.resend_all = false;
   const Rect on_screen = Intersect(whole, Rect{0, 0, x.frame.width() / n, x.frame.height() / n});
-  for (const Rect& part : changed) {
+  // Past start-up (the writes of a frame may wait on the server then), and
+  // where the window still shows what was sent.
+  const bool points = x.shm_segment == 0 && !StartupBoundArmed() && !x.resend_all;
+  x.resend_all = false;
+  for (const Rect& part : x.unsent.areas()) {
     const Rect r = Intersect(part, on_screen);
-    if (r.empty()) continue;
+    if (r.empty() || (points && PutAsPoints(surface, r, n))) continue;
     Convert(surface, r, n);
     const Rect device{r.left * n, r.top * n, r.right * n, r.bottom * n};
     if (x.shm_segment != 0) {
@@ -623,6 +724,7 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
       PutInRequests(device);
     }
   }
+  x.unsent.clear();
   x.in_flight = xcb_get_input_focus(x.connection).sequence;
   x.flight_pending = true;
   Flush();
@@ -634,6 +736,52 @@ void Present(const Surface& surface, std::span<const Rect> changed) {
     std::free(WaitReply(x.in_flight));
     x.flight_pending = false;
     DisarmStartupBound();
+  }
+}
+
+}  // namespace
+
+void Present(const Surface& surface, std::span<const Rect> changed) {
+  x.held = nullptr;
+  if (x.window == 0) return;
+  if (!EnsureImage(x.frame.width(), x.frame.height())) return;
+  for (const Rect& part : changed) x.unsent.add(part);
+  // What the window showed was lost: all of it again, as an image.
+  if (x.resend_all) x.unsent.add(surface.bounds());
+  if (x.unsent.empty()) return;
+  // At most one frame in flight: until the server has answered the sync
+  // behind the last one (it has drawn it, and is done with a shared image),
+  // the changes are held, merged, for the pause or a later present. Past
+  // start-up nothing waits for the answer (over a link with latency that
+  // wait was the frame rate); while starting, the wait is one the start-up
+  // bound covers.
+  if (x.flight_pending) {
+    if (StartupBoundArmed()) {
+      std::free(WaitReply(x.in_flight));
+    } else if (!Answered(x.in_flight)) {
+      x.held = &surface;
+      return;
+    }
+    x.flight_pending = false;
+  }
+  Send(surface);
+}
+
+void SendHeldWhenAnswered(const desktop::Deadline& deadline) {
+  // A frame held for the one in flight goes as soon as the server answers,
+  // not with the next frame: over a link that is a picture a round trip,
+  // not one every other frame. The surface is the held frame's until the
+  // program's next frame begins, which is after this pause.
+  while (x.held != nullptr && xcb_connection_has_error(x.connection) == 0) {
+    x.maybe_readable = true;
+    if (Answered(x.in_flight)) {
+      x.flight_pending = false;
+      const Surface& surface = *x.held;
+      x.held = nullptr;
+      Send(surface);
+      return;
+    }
+    if (!AwaitInput(deadline)) return;
   }
 }
 
@@ -665,6 +813,7 @@ void PutPicture(xcb_window_t window, const Surface& picture, int scale) {
 }
 
 void ReleaseImage() {
+  x.held = nullptr;
   if (x.flight_pending) {
     std::free(WaitReply(x.in_flight));
     x.flight_pending = false;

@@ -6,12 +6,16 @@
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
 
+#include "platform/desktop/clock.h"
 #include "platform/port/host.h"
 #include "platform/port/surface.h"
 
@@ -52,6 +56,37 @@ struct Atoms {
   xcb_atom_t motif_wm_hints = 0;
 };
 
+// Until start-up ends, libxcb's descriptor is one end of a socket pair and
+// we pass on what goes between it and the server (x11_relay.cpp): to libxcb
+// only whole packets, as libxcb waits inside itself, with no deadline, for
+// the rest of a packet it has begun to read.
+// How much of RESOURCE_MANAGER start-up reads at most, in 4-byte units.
+constexpr std::uint32_t kResourceUnits = 64 << 10;
+
+struct Relay {
+  // The largest packet start-up reads: the reply with those resources.
+  static constexpr std::size_t kMostPacket = 32 + std::size_t{4} * kResourceUnits;
+  // Whole packets gathered before they go to libxcb together.
+  static constexpr std::size_t kBatch = 16 << 10;
+
+  int server = -1;       // the server's socket while relaying
+  int ours = -1;         // our end of the pair
+  std::size_t room = 0;  // what the pair takes at once, either way, when empty
+  // From the server: whole packets for libxcb up to `whole`, then the one
+  // being gathered up to `gathered`.
+  std::array<std::uint8_t, kBatch + kMostPacket> in{};
+  std::size_t whole = 0;
+  std::size_t gathered = 0;
+  bool server_done = false;  // it closed, failed or sent what we cannot pass
+  bool libxcb_told = false;  // libxcb's end has been shut after the last packet
+  // To the server: what libxcb wrote, and the descriptors it sent with it.
+  std::array<std::uint8_t, 64 << 10> out{};
+  std::size_t out_begin = 0;
+  std::size_t out_end = 0;
+  std::array<int, 16> fds{};
+  std::size_t fd_count = 0;
+};
+
 struct State {
   // The connection.
   xcb_connection_t* connection = nullptr;
@@ -70,6 +105,10 @@ struct State {
   Rect frame;                // the client area in device pixels
   bool map_pending = false;  // mapping asked for, not yet seen
   std::uint32_t map_asked_at = 0;
+  // Events read while waiting for the map, which the pump hands out first.
+  std::array<xcb_generic_event_t*, 64> early{};
+  std::size_t early_count = 0;
+  std::size_t early_next = 0;
   bool viewable = false;
   bool resend_all = true;  // what the window showed was lost
   bool presented = false;  // a frame has been sent to it
@@ -81,6 +120,9 @@ struct State {
   host::Point cursor;  // the last position on our screen, device pixels
   host::Point origin;  // the client area's top-left on the root
   bool origin_known = false;
+  // The cursor and origin above are those of the last pointer event read,
+  // and hold until the next: the grab sends us every move.
+  bool pointer_followed = false;
 
   // The keyboard: its map is read in the first pause once start-up is over,
   // as libxkbcommon waits on the server inside itself; a key that comes
@@ -104,8 +146,11 @@ struct State {
   int image_width = 0;
   int image_height = 0;
   xcb_gcontext_t gc = 0;
-  unsigned in_flight = 0;  // the sequence of the sync behind the last shared put
+  unsigned in_flight = 0;  // the sequence of the sync behind the last frame sent
   bool flight_pending = false;
+  ChangedAreas unsent;            // what changed since the last frame sent
+  const Surface* held = nullptr;  // the frame unsent changes wait in, until its next one
+  std::uint32_t ink = 0;          // the foreground of gc
 
   // The pause: whether the connection may hold something unread.
   bool maybe_readable = true;
@@ -113,6 +158,7 @@ struct State {
   // What start-up is doing while it waits (the line it gives up with says
   // so); null once the window shows its first frame.
   const char* starting = nullptr;
+  Relay relay;
 };
 
 static_assert(std::is_trivially_destructible_v<State>);
@@ -149,6 +195,37 @@ xcb_atom_t InternAtom(const char* name);
 // Ends the process with one line once the connection is gone.
 void ExitIfLost();
 
+// Until the server has sent something or the deadline passes, what libxcb
+// holds flushed first; false when the deadline passed.
+bool AwaitInput(const desktop::Deadline& deadline);
+// Before libxcb reads the connection itself (the event pump): while
+// starting, what the server has sent is passed to it.
+void PassInput();
+
+// --- x11_relay.cpp: start-up's traffic, passed on by us ------------------------
+
+// Puts a socket pair of ours between libxcb and the server; false, with
+// nothing changed, where descriptors do not allow it.
+bool StartRelay();
+bool Relaying();
+// The server's own socket, relaying or not.
+int ServerSocket();
+// What libxcb wrote, sent on as far as the server takes it now; true once
+// nothing is left to send.
+bool PassRequests();
+// What the server sent, gathered packet by packet and handed to libxcb
+// whole once its end of the pair has been read to the end; gathering stops
+// after the packet that answers `until` (a request's sequence) where one is
+// given. True when anything moved.
+bool PassReplies(std::optional<unsigned> until = std::nullopt);
+// libxcb's end of the pair holds bytes it has not read.
+bool LibxcbHasUnread();
+// Nothing gathered and nothing unread on libxcb's end.
+bool RepliesIdle();
+// libxcb takes the server's socket; only once PassRequests and RepliesIdle
+// say that nothing is half passed.
+void EndRelay();
+
 // --- x11_window.cpp: the window and its properties ---------------------------
 
 bool CreateWindow(std::string_view title, int client_width, int client_height);
@@ -167,6 +244,8 @@ bool ChooseVisual(std::string& why);
 std::uint32_t Pixel(std::uint32_t xrgb);
 void Present(const Surface& surface, std::span<const Rect> changed);
 void ReleaseImage();
+// In a pause: the frame held for the one in flight, sent once that is answered.
+void SendHeldWhenAnswered(const desktop::Deadline& deadline);
 
 // A small picture of ours (the window menu's popup) onto `window`, whole, at
 // the scale, in requests.

@@ -1,7 +1,9 @@
 // Waiting on the server. Until the window shows its first frame every wait
 // is a poll with a deadline: a server that sends nothing for the bound is
-// given up with one line. After that a wait is libxcb's own, as any
-// client's.
+// given up with one line. Meanwhile the relay (x11_relay.cpp) stands
+// between libxcb and the server where descriptors allow, as libxcb would
+// otherwise wait, with no deadline, for the rest of a packet it has begun.
+// After that a wait is libxcb's own, as any client's.
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcbext.h>
@@ -22,15 +24,29 @@ namespace {
 using desktop::Deadline;
 using desktop::kSilenceMs;
 
-int Socket() {
-  return xcb_get_file_descriptor(x.connection);
-}
-
 [[noreturn]] void GiveUp() {
   std::fprintf(stderr,
                "skivora: the X server (DISPLAY=%s) sent nothing for %u s while %s; gave up\n",
                ShownDisplay().c_str(), static_cast<unsigned>(kSilenceMs / 1000), x.starting);
   _exit(1);
+}
+
+// Everything libxcb wrote, with the server, each wait bounded.
+void SendAll() {
+  while (!PassRequests())
+    if (!desktop::WaitWritable(ServerSocket(), Deadline::In(kSilenceMs))) GiveUp();
+}
+
+// Each thing the server sends starts the bound again: a slow server
+// answers, a stopped one not.
+void* WaitStarting(unsigned sequence, xcb_generic_error_t** error) {
+  void* reply = nullptr;
+  while (xcb_poll_for_reply(x.connection, sequence, &reply, error) == 0) {
+    // libxcb reads no more than its buffer holds at a time.
+    if (Relaying() && (LibxcbHasUnread() || PassReplies(sequence))) continue;
+    if (!desktop::WaitReadable(ServerSocket(), Deadline::In(kSilenceMs))) GiveUp();
+  }
+  return reply;
 }
 
 }  // namespace
@@ -45,6 +61,14 @@ void ArmStartupBound(const char* doing) {
 }
 
 void DisarmStartupBound() {
+  if (Relaying()) {
+    Flush();
+    // libxcb has read all it was given and nothing is half gathered once
+    // it has the answer to a request of now: nothing comes after that.
+    if (!RepliesIdle()) Settle();
+    EndRelay();
+    x.maybe_readable = true;
+  }
   x.starting = nullptr;
 }
 
@@ -53,16 +77,31 @@ bool StartupBoundArmed() {
 }
 
 void Flush() {
-  if (x.starting != nullptr && !desktop::WaitWritable(Socket(), Deadline::In(kSilenceMs))) GiveUp();
-  xcb_flush(x.connection);
+  if (x.starting == nullptr) {
+    xcb_flush(x.connection);
+  } else if (!Relaying()) {
+    if (!desktop::WaitWritable(ServerSocket(), Deadline::In(kSilenceMs))) GiveUp();
+    xcb_flush(x.connection);
+  } else {
+    // libxcb's write into the pair must find room: libxcb would wait for
+    // it with no deadline.
+    SendAll();
+    xcb_flush(x.connection);
+    SendAll();
+  }
 }
 
 std::size_t SendableAtOnce() {
+  // Relaying, libxcb writes into the pair, and polls it for room first,
+  // with no deadline: a Unix socket polls writable while no more than a
+  // quarter of its buffer is taken. An eighth leaves room for libxcb's
+  // own buffer beside it.
+  if (Relaying()) return x.relay.room / 8;
   // A socket that polls writable has at least a quarter of its buffer
   // free (TCP a third); an eighth leaves room for the kernel's overhead.
   int buffer = 0;
   socklen_t size = sizeof buffer;
-  if (getsockopt(Socket(), SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0) buffer = 0;
+  if (getsockopt(ServerSocket(), SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0) buffer = 0;
   constexpr std::size_t kLeast = 4096;
   return std::max(kLeast, static_cast<std::size_t>(buffer) / 8);
 }
@@ -74,10 +113,7 @@ void* WaitReply(unsigned sequence, xcb_generic_error_t** error) {
     reply = xcb_wait_for_reply(x.connection, sequence, &e);
   } else {
     Flush();
-    // Each thing the server sends starts the bound again: a slow server
-    // answers, a stopped one not.
-    while (xcb_poll_for_reply(x.connection, sequence, &reply, &e) == 0)
-      if (!desktop::WaitReadable(Socket(), Deadline::In(kSilenceMs))) GiveUp();
+    reply = WaitStarting(sequence, &e);
     // Events may have come with the reply.
     x.maybe_readable = true;
   }
@@ -86,6 +122,16 @@ void* WaitReply(unsigned sequence, xcb_generic_error_t** error) {
   else
     std::free(e);
   return reply;
+}
+
+bool AwaitInput(const desktop::Deadline& deadline) {
+  Flush();
+  if (Relaying() && (LibxcbHasUnread() || PassReplies())) return true;
+  return desktop::WaitReadable(ServerSocket(), deadline);
+}
+
+void PassInput() {
+  if (Relaying()) PassReplies();
 }
 
 xcb_generic_error_t* CheckRequest(xcb_void_cookie_t cookie) {

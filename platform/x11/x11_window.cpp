@@ -83,7 +83,7 @@ void InternAtoms() {
 std::string Resources() {
   const xcb_screen_t* first = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
   const xcb_get_property_cookie_t cookie = xcb_get_property(
-      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 64 * 1024);
+      x.connection, 0, first->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kResourceUnits);
   auto* reply = static_cast<xcb_get_property_reply_t*>(WaitReply(cookie.sequence));
   std::string text;
   if (reply != nullptr && reply->format == 8)
@@ -175,14 +175,13 @@ void Name(std::string_view title) {
               desktop::kWindowIcons);
 }
 
-// With no window manager nobody gives the window the focus; with one, it
-// is the window manager's to give.
-void FocusWithoutAWindowManager() {
+// No window manager's frame around our window.
+bool ParentIsRoot() {
   const xcb_query_tree_cookie_t cookie = xcb_query_tree(x.connection, x.window);
   auto* tree = static_cast<xcb_query_tree_reply_t*>(WaitReply(cookie.sequence));
-  if (tree != nullptr && tree->parent == x.screen->root)
-    xcb_set_input_focus(x.connection, XCB_INPUT_FOCUS_PARENT, x.window, XCB_CURRENT_TIME);
+  const bool root = tree != nullptr && tree->parent == x.screen->root;
   std::free(tree);
+  return root;
 }
 
 // A colour map of our own shows only while installed: a window manager
@@ -209,27 +208,79 @@ std::uint8_t MapState() {
   return state;
 }
 
-// True once the window is on screen.
+// The window is on screen: what follows once. With no window manager
+// nobody gives the window the focus; with one, it is the manager's to give.
+void OnScreen(bool without_a_window_manager) {
+  x.map_pending = false;
+  x.viewable = true;
+  if (without_a_window_manager)
+    xcb_set_input_focus(x.connection, XCB_INPUT_FOCUS_PARENT, x.window, XCB_CURRENT_TIME);
+  InstallOwnColourMap();
+  Flush();
+  // Start-up ends once a frame is on screen: the first present after
+  // this, or the one made before the window showed.
+  if (x.presented) DisarmStartupBound();
+}
+
+void AskToMap() {
+  xcb_map_window(x.connection, x.window);
+  Flush();
+  x.map_asked_at = desktop::Milliseconds();
+}
+
+// True once the window is on screen, as the server says when asked.
 bool Shown() {
   const std::uint8_t state = MapState();
   if (state == XCB_MAP_STATE_VIEWABLE) {
-    x.map_pending = false;
-    x.viewable = true;
-    FocusWithoutAWindowManager();
-    InstallOwnColourMap();
-    xcb_flush(x.connection);
-    // Start-up ends once a frame is on screen: the first present after
-    // this, or the one made before the window showed.
-    if (x.presented) DisarmStartupBound();
+    OnScreen(ParentIsRoot());
     return true;
   }
-  const std::uint32_t now = desktop::Milliseconds();
-  if (state == XCB_MAP_STATE_UNMAPPED && now - x.map_asked_at >= kMapRetryMs) {
-    xcb_map_window(x.connection, x.window);
-    xcb_flush(x.connection);
-    x.map_asked_at = now;
-  }
+  if (state == XCB_MAP_STATE_UNMAPPED && desktop::Milliseconds() - x.map_asked_at >= kMapRetryMs)
+    AskToMap();
   return false;
+}
+
+// What the events read while waiting say of the map.
+struct MapSigns {
+  bool mapped = false;      // our window was mapped
+  bool exposed = false;     // and is on screen: only a viewable window is exposed
+  bool reparented = false;  // into a window manager's frame
+};
+
+// Keeps every event the server has sent so far for the pump, as far as
+// there is room, noting what they say of our window's map.
+void KeepEvents(MapSigns& signs) {
+  while (x.early_count < x.early.size()) {
+    xcb_generic_event_t* e = xcb_poll_for_queued_event(x.connection);
+    if (e == nullptr) {
+      PassInput();
+      e = xcb_poll_for_event(x.connection);
+    }
+    if (e == nullptr) return;
+    x.early[x.early_count++] = e;
+    switch (e->response_type & 0x7F) {
+      case XCB_MAP_NOTIFY:
+        if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == x.window)
+          signs.mapped = true;
+        break;
+      case XCB_EXPOSE:
+        if (reinterpret_cast<const xcb_expose_event_t*>(e)->window == x.window)
+          signs.exposed = true;
+        break;
+      case XCB_REPARENT_NOTIFY:
+        if (reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == x.window)
+          signs.reparented = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+const desktop::Deadline& Earlier(const desktop::Deadline& a, const desktop::Deadline& b) {
+  const bool a_first =
+      a.at.tv_sec < b.at.tv_sec || (a.at.tv_sec == b.at.tv_sec && a.at.tv_nsec < b.at.tv_nsec);
+  return a_first ? a : b;
 }
 
 }  // namespace
@@ -268,8 +319,12 @@ bool CreateWindow(std::string_view title, int client_width, int client_height) {
   OfferOnlyMoveAndClose();
   FixTheSize(width, height);
   Name(title);
+  // The icons are start-up's largest request: on to the server before
+  // libxcb has more to write (x11_waits.cpp says why).
+  Flush();
   x.gc = xcb_generate_id(x.connection);
   xcb_create_gc(x.connection, x.gc, x.window, 0, nullptr);
+  x.ink = 0;  // a new GC's foreground
   x.resend_all = true;
   return true;
 }
@@ -278,10 +333,30 @@ void MapWindow() {
   if (x.window == 0) return;
   ArmStartupBound("showing the window");
   x.map_pending = true;
-  x.map_asked_at = desktop::Milliseconds() - kMapRetryMs;
-  // By the clock, not by turns: over a slow link each look is a round trip.
-  const std::uint32_t began = desktop::Milliseconds();
-  while (!Shown() && desktop::Milliseconds() - began < kMapWaitMs) usleep(10'000);
+  AskToMap();
+  // Woken by the server, not by a clock, and told by its events: our map
+  // and no window manager's frame, or an expose, is the window on screen,
+  // with no reply to wait for. The server is asked only when a retry is
+  // due, for a window manager that drops a map. By the clock, not by turns:
+  // over a slow link each look costs.
+  const desktop::Deadline give_up = desktop::Deadline::In(kMapWaitMs);
+  MapSigns signs;
+  bool ask = false;
+  while (!(ask && Shown())) {
+    if (x.early_count == x.early.size() || give_up.passed()) break;
+    KeepEvents(signs);  // what came with the last reply, or since
+    if (signs.exposed || (signs.mapped && !signs.reparented)) {
+      OnScreen(!signs.reparented);
+      break;
+    }
+    const std::uint32_t since = desktop::Milliseconds() - x.map_asked_at;
+    ask = since >= kMapRetryMs;
+    if (!ask) {
+      const desktop::Deadline retry = desktop::Deadline::In(kMapRetryMs - since);
+      ask = !AwaitInput(Earlier(retry, give_up));
+    }
+  }
+  x.maybe_readable = true;
 }
 
 host::Point AskOrigin() {
@@ -306,6 +381,9 @@ void DestroyWindow() {
   if (x.grabbed) xcb_ungrab_pointer(x.connection, XCB_CURRENT_TIME);
   DestroyMenu();
   ReleaseImage();
+  for (std::size_t i = x.early_next; i < x.early_count; ++i) std::free(x.early[i]);
+  x.early_count = x.early_next = 0;
+  x.unsent.clear();
   xcb_free_gc(x.connection, x.gc);
   xcb_destroy_window(x.connection, x.window);
   xcb_flush(x.connection);

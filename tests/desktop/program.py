@@ -239,17 +239,10 @@ class Program:
             return 0
 
     def cpu_seconds(self):
-        """CPU time so far, all threads, or None once it is gone."""
+        """CPU time so far, all threads, to the nanosecond, or None once it
+        is gone: fine enough to compare an idle program's few milliseconds a
+        second."""
         return cpu.cpu_seconds(self.pid)
-
-    def cpu_run_seconds(self):
-        """The time it has run on a CPU so far, to the nanosecond
-        (/proc/PID/schedstat), or None once it is gone: fine enough to
-        compare an idle program's few milliseconds a second."""
-        try:
-            return int(self._proc("schedstat").read_text().split()[0]) / 1e9
-        except (OSError, IndexError, ValueError):
-            return None
 
     # --- the window -------------------------------------------------------
 

@@ -20,9 +20,9 @@ MAX_RATIO = 2.0
 
 def idle_cpu(app, seconds):
     """The share of a CPU it used over `seconds`."""
-    before, began = app.cpu_run_seconds(), time.monotonic()
+    before, began = app.cpu_seconds(), time.monotonic()
     time.sleep(seconds)
-    after, ended = app.cpu_run_seconds(), time.monotonic()
+    after, ended = app.cpu_seconds(), time.monotonic()
     assert before is not None and after is not None, f"the program {app.state()}"
     return (after - before) / (ended - began)
 

@@ -87,6 +87,26 @@ def test_a_flood_of_keys_leaves_it_running(page):
     assert page.wait_ended()[0] == 0
 
 
+def test_a_flood_of_moves_keeps_the_release_behind_it(page, reference_frame):
+    # The page takes input whenever it comes: far more moves than the
+    # 10,000 events that may wait for the program, all before its next turn,
+    # must not push out the release that follows them: the drag ends.
+    a = page.viewport(60, 80)
+    page.mouse("mouseMoved", *a)
+    page.mouse("mousePressed", *a, "left", 1)
+    page.wait_frames()
+    page.js("""const c = document.getElementById("screen");
+        const at = (i, buttons) => ({clientX: arguments[0] + i % 200, clientY: arguments[1],
+                                     isPrimary: true, pointerId: 1, buttons, bubbles: true});
+        for (let i = 0; i < 30000; i++)
+          c.dispatchEvent(new PointerEvent("pointermove", {...at(i, 1), button: -1}));
+        c.dispatchEvent(new PointerEvent("pointerup", {...at(0, 0), button: 0}));""", *a)
+    page.mouse("mouseReleased", *a, "left", 0)
+    page.wait_frames()
+    assert differences(page.pixels(), reference_frame()) == [], "the drag did not end"
+    assert page.exit_code() is None
+
+
 # key, code, modifiers, whether the browser's own action is kept from it
 KEYS = [
     ("F5", "F5", {}, False), ("F11", "F11", {}, False),
