@@ -16,7 +16,8 @@ leaving the rest of the file as it is.
 usage: bench/web_bench.py [--runs N] [--seconds S] [--baseline REV] [--out docs/benchmarks.md]
                           [--lens]
 --lens: instead, the page dragging with its lens hidden beside the same page
-with it shown, in its own section (between the lens-bench markers).
+with it shown, and at a projector's 1280 x 720 hidden beside presenting, in
+its own section (between the lens-bench markers).
 Needs build/web (cmake --preset web) and build/linux/skivora (cmake --preset
 linux); builds the baseline commit's page into build/web-baseline-REV and
 the page without the embedded WebAssembly into build/web-separate.
@@ -128,16 +129,16 @@ def measure(sample, seconds):
 
 CHROMIUM_ARGS = ["--headless", "--disable-gpu", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=800,700"] + \
+                 "--disable-sync"] + \
     (["--no-sandbox"] if os.geteuid() == 0 else [])
 # Chromium's own tracing, as DevTools records a performance profile.
 TRACE = "devtools.timeline,toplevel"
 
 
-def chromium(trace=None, page_load_strategy=None):
+def chromium(trace=None, page_load_strategy=None, size=(800, 700)):
     """(driver, its chromedriver service, the profile folder) of a fresh
-    headless Chromium with a profile of its own, tracing with `trace` not
-    None."""
+    headless Chromium with a profile of its own, in a window of `size`,
+    tracing with `trace` not None."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -146,7 +147,8 @@ def chromium(trace=None, page_load_strategy=None):
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     if page_load_strategy:
         options.page_load_strategy = page_load_strategy
-    for arg in CHROMIUM_ARGS + [f"--user-data-dir={profile}"]:
+    for arg in CHROMIUM_ARGS + [f"--window-size={size[0]},{size[1]}",
+                                f"--user-data-dir={profile}"]:
         options.add_argument(arg)
     if trace is not None:
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
@@ -157,24 +159,33 @@ def chromium(trace=None, page_load_strategy=None):
     return webdriver.Chrome(options=options, service=service), service, profile
 
 
-def counting_chromium(trace):
-    """chromium() with the page's frames on screen counted."""
-    driver, service, profile = chromium(trace)
+def counting_chromium(trace, size=(800, 700), viewport=None):
+    """chromium() with the page's frames on screen counted, its page
+    `viewport` CSS pixels where given (a screen's size)."""
+    driver, service, profile = chromium(trace, size=size)
+    if viewport:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": viewport[0], "height": viewport[1], "deviceScaleFactor": 1, "mobile": False})
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ON_SCREEN})
     return driver, service, profile
 
 
-def web_run(url, seconds, lens=False, seen=None, trace=None):
-    """The page with its lens hidden (the page itself) or shown; `seen` gets
-    the canvas paints and the lens's draws of them. With `trace` (a list),
-    dragging is traced and the trace's events of that stretch go there."""
+def web_run(url, seconds, lens=False, seen=None, trace=None, size=(800, 700), viewport=None,
+            present=False):
+    """The page with its lens hidden (the page itself) or shown, in a window
+    of `size` (its page `viewport` CSS pixels, where given), presenting or
+    not; `seen` gets the canvas paints and the lens's draws of them. With
+    `trace` (a list), dragging is traced and the trace's events of that
+    stretch go there."""
     import page as page_module
-    driver, service, profile = counting_chromium(trace)
+    driver, service, profile = counting_chromium(trace, size, viewport)
     try:
         page = page_module.Page(driver, url)
         page.open()
         # A page from before the lens has none to hide.
         page.js("if (window.skivoraLens) skivoraLens.show(arguments[0])", lens)
+        if present:
+            page.js("skivora.present(true)")
         time.sleep(2)  # past the browser's own start-up work
 
         def sample():
@@ -463,48 +474,84 @@ def section(results, single, separate, runs, seconds, baseline, profiles=None):
     return "\n".join(lines) + "\n"
 
 
-def lens_section(results, runs, seconds):
-    def cpu(shown):
-        return [r[1][1] for r in results[shown]]
+# The lens's runs: (name, lens shown, window size, page viewport,
+# presenting), paired as (hidden, shown) at the same size.
+PROJECTOR = (1280, 720)
+LENS_RUNS = [("hidden", False, (800, 700), None, False), ("shown", True, (800, 700), None, False),
+             ("hidden 1280", False, (1280, 900), PROJECTOR, False),
+             ("presenting 1280", True, (1280, 900), PROJECTOR, True)]
+PAIRS = [("hidden", "shown", "the page's default size, the lens at 8x"),
+         ("hidden 1280", "presenting 1280",
+          "a 1280 x 720 page, presenting: the lens's picture as large as it allows")]
 
-    hidden, shown = statistics.median(cpu(False)), statistics.median(cpu(True))
-    fps = {k: statistics.median(r[1][0] for r in results[k]) for k in (False, True)}
-    on_screen = {k: statistics.median(r[1][3] for r in results[k]) for k in (False, True)}
-    paints = sum(r[2]["paints"] for r in results[True])
-    draws = sum(r[2]["draws"] for r in results[True])
-    return "\n".join([
+
+def lens_section(results, runs, seconds):
+    def cpu(name):
+        return [r[1][1] for r in results[name]]
+
+    def med(name, index):
+        return statistics.median(r[1][index] for r in results[name])
+
+    lines = [
         LENS_START,
         "### The lens",
         "",
         f"Written by `bench/web_bench.py --lens` on {datetime.date.today()}: the page dragging "
-        "as above, its lens hidden and shown (at its 8x, following the line's end), "
-        f"{runs} alternating runs of {seconds:g} s each; CPU of every Chromium process, % of "
-        "one core.",
+        "as above, its lens hidden and shown (following the line's end), each pair in a window "
+        f"of one size, {runs} rounds of {seconds:g} s each, the runs of a round in turn (the "
+        "order alternating each round, so that the two of a pair always run one after the "
+        "other); CPU of every Chromium process, % of one core. shown / hidden is the median of "
+        "the rounds' own ratios, which the machine's drift between rounds leaves alone; its "
+        "spread is the middle half of them (first to third quartile).",
         "",
-        "| | lens hidden | lens shown | shown / hidden | hidden runs | shown runs |",
-        "|---|---:|---:|---:|---|---|",
-        f"| CPU dragging | {hidden:.3g} | {shown:.3g} | **{shown / hidden:.3g}** | "
-        + " ".join(f"{v:.3g}" for v in cpu(False)) + " | "
-        + " ".join(f"{v:.3g}" for v in cpu(True)) + " |",
-        f"| frames presented per second | {fps[False]:.3g} | {fps[True]:.3g} | | | |",
-        f"| frames on screen per second | {on_screen[False]:.3g} | {on_screen[True]:.3g} | | | |",
+        "| | lens hidden | lens shown | shown / hidden | spread | hidden runs | shown runs | "
+        "ratio of each round |",
+        "|---|---:|---:|---:|---:|---|---|---|",
+    ]
+    for hidden, shown, what in PAIRS:
+        h, s = statistics.median(cpu(hidden)), statistics.median(cpu(shown))
+        ratios = [b / a for a, b in zip(cpu(hidden), cpu(shown))]
+        low, _, high = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else ratios * 3
+        lines += [
+            f"| CPU dragging, {what} | {h:.3g} | {s:.3g} | **{statistics.median(ratios):.3g}** | "
+            f"{low:.3g}\u2013{high:.3g} | "
+            + " ".join(f"{v:.3g}" for v in cpu(hidden)) + " | "
+            + " ".join(f"{v:.3g}" for v in cpu(shown)) + " | "
+            + " ".join(f"{v:.3g}" for v in ratios) + " |",
+            f"| frames presented per second | {med(hidden, 0):.3g} | {med(shown, 0):.3g} "
+            "| | | | | |",
+            f"| frames on screen per second | {med(hidden, 3):.3g} | {med(shown, 3):.3g} "
+            "| | | | | |",
+        ]
+    lines.append("")
+    for _, shown, what in PAIRS:
+        paints = sum(r[2]["paints"] for r in results[shown])
+        draws = sum(r[2]["draws"] for r in results[shown])
+        lines.append(f"At {what.split(',')[0]}, the lens drew {draws} of the {paints} frames "
+                     "the canvas showed.")
+    lines += [
         "",
-        f"With the lens shown it drew {draws} of the {paints} frames the canvas showed.",
+        "For each of them it draws its picture again; its marks (the grid, the ideal line, the "
+        "numbers) only where they change, so a drag that redraws the same line in a new colour "
+        "leaves that canvas alone.",
         "",
         "Reproduce: `bench/web_bench.py --lens [--runs N] [--seconds S]`.",
         LENS_END,
-    ]) + "\n"
+    ]
+    return "\n".join(lines) + "\n"
 
 
 def lens_main(args):
-    results = {False: [], True: []}
-    with serving(ROOT / "build" / "web") as url:
+    results = {name: [] for name, *_ in LENS_RUNS}
+    with serving(ROOT / "build" / "web" / "site") as url:
         for run in range(args.runs):
-            for shown in (False, True) if run % 2 == 0 else (True, False):
+            for name, shown, size, viewport, present in (LENS_RUNS if run % 2 == 0
+                                                         else LENS_RUNS[::-1]):
                 seen = {}
-                idle, dragging = web_run(url, args.seconds, lens=shown, seen=seen)
-                results[shown].append((idle, dragging, seen))
-                print(f"run {run + 1} lens {'shown' if shown else 'hidden'}: dragging "
+                idle, dragging = web_run(url, args.seconds, lens=shown, seen=seen, size=size,
+                                         viewport=viewport, present=present)
+                results[name].append((idle, dragging, seen))
+                print(f"run {run + 1} lens {name}: dragging "
                       f"{dragging[0]:.1f} fps {dragging[1]:.2f} %", flush=True)
     text = lens_section(results, args.runs, args.seconds)
     write_section(args.out, text, LENS_START, LENS_END)
@@ -516,7 +563,8 @@ def write_section(path, text, start=START, end=END):
     if start in old and end in old:
         before, rest = old.split(start, 1)
         after = rest.split(end, 1)[1].lstrip("\n")
-        new = before + text + after
+        # The sections after it keep their blank line.
+        new = before + text + ("\n" if after else "") + after
     else:
         new = old.rstrip("\n") + ("\n\n" if old else "") + text
     path.write_text(new)

@@ -1,14 +1,18 @@
 // The lens beside the window: the last frame the canvas shows, magnified
 // with a grid, the line's cells numbered in the order the program set them,
-// the ideal segment over them, the list of the frame's SetPixel calls and the
-// rule that placed each, a freeze, exports, and a line replayed to the
-// program as input. Everything it shows comes from what the port saw: the
-// canvas and the frame's SetPixel calls (pixel_log.cpp hands them over as
-// window.skivoraLens.framePixels), never the program's variables.
+// the ideal segment over them (and, asked for, each call's distance from it
+// and the pixels rounding to the nearest would choose), the list of the
+// frame's SetPixel calls and the rule that placed each, a freeze, exports,
+// and a line replayed to the program as input. Everything it shows comes
+// from what the port saw: the canvas and the frame's SetPixel calls
+// (pixel_log.cpp hands them over as window.skivoraLens.framePixels), never
+// the program's variables. lens_ends.js adds the handles on the line's ends,
+// lens_steps.js the steps through the calls; lens_rule.js is the rule.
 "use strict";
 
 (function () {
   var host = window.skivoraHost;
+  var rule = window.skivoraRule;
   var screen = document.getElementById("screen");
   var section = document.getElementById("lens");
   var toggle = document.getElementById("lens-toggle");
@@ -28,11 +32,14 @@
   var replayForm = document.getElementById("lens-replay");
   var linkOutput = document.getElementById("lens-link");
   var problem = document.getElementById("lens-problem");
+  var errorButton = document.getElementById("lens-error-toggle");
+  var compareButton = document.getElementById("lens-compare");
+  var errorText = document.getElementById("lens-error");
   var ends = ["x1", "y1", "x2", "y2"].map(function (name) {
     return document.getElementById("lens-" + name);
   });
 
-  var CSS_SIZE = 320;        // the lens's side in CSS pixels
+  var CSS_SIZE = 320;        // the lens's side in CSS pixels, unless presenting
 
   // The picture and, over it, the marks (the ideal segment, the numbers, the
   // selection), which leave the picture's cells exactly the frame's pixels.
@@ -52,6 +59,8 @@
       c.style.imageRendering = "pixelated";
       root.appendChild(c);
     });
+    // The handles on the line's ends (light DOM buttons, lens_ends.js).
+    root.appendChild(document.createElement("slot"));
     view.style.touchAction = "none";
     view.style.cursor = "grab";
     marks.style.pointerEvents = "none";
@@ -72,7 +81,10 @@
     incoming: null,          // the last presented frame's calls
     current: null,           // the calls of the frame the canvas shows
     frozen: null,            // {image, canvas, calls}: the held frame
-    factor: 8,               // device pixels per program pixel
+    factor: 8,               // CSS pixels per program pixel, rounded to device pixels
+    side: CSS_SIZE,          // the lens's side in CSS pixels
+    error: false,            // each call's distance from the ideal line shown
+    compare: false,          // the pixels rounding to the nearest would choose shown
     follow: true,
     origin: [0, 0],          // program point at the lens's top-left cell
     selected: -1,            // k of the selected call, -1 for none
@@ -118,14 +130,19 @@
   function lineOf(calls) {
     var n = count(calls);
     if (n === 0 || calls.total !== n) return null;
-    var x = calls.xyc;
-    var line = {x1: x[0], y1: x[1], x2: x[(n - 1) * 3], y2: x[(n - 1) * 3 + 1]};
-    line.dx = line.x2 - line.x1;
-    line.dy = line.y2 - line.y1;
-    line.xMajor = Math.abs(line.dx) > Math.abs(line.dy);
-    line.n = line.xMajor ? Math.abs(line.dx) : Math.abs(line.dy);
-    line.m = line.xMajor ? Math.abs(line.dy) : Math.abs(line.dx);
-    return line;
+    if (!calls.line) {
+      var x = calls.xyc;
+      calls.line = rule.line(x[0], x[1], x[(n - 1) * 3], x[(n - 1) * 3 + 1]);
+    }
+    return calls.line;
+  }
+
+  // The distance of call k's pixel from the ideal line along the shorter
+  // direction, as a fraction of n: [numerator, n].
+  function errorOf(line, calls, k) {
+    var minorAt = calls.xyc[k * 3 + (line.xMajor ? 1 : 0)];
+    var along = (minorAt - line.minorStart) * line.minorSign;
+    return [Math.abs(along * line.n - k * line.m), line.n];
   }
 
   function shownCalls() {
@@ -140,23 +157,31 @@
 
   // --- the magnified picture --------------------------------------------
 
-  var sizedFor = 0;
+  var sizedFor = "";
 
-  // Whole device pixels, so each cell is exactly `factor` of them.
+  // Whole device pixels, so each cell is exactly cell() of them.
   function sizeCanvases() {
     var dpr = window.devicePixelRatio || 1;
-    if (dpr === sizedFor) return;
-    sizedFor = dpr;
-    var side = Math.round(CSS_SIZE * dpr);
+    if (dpr + " " + lens.side === sizedFor) return;
+    sizedFor = dpr + " " + lens.side;
+    var side = Math.round(lens.side * dpr);
     [view, marks].forEach(function (c) {
       c.width = side;
       c.height = side;
       c.style.width = c.style.height = (side / dpr) + "px";
     });
+    box.style.width = box.style.height = (side / dpr) + "px";
+    marked = null;           // a canvas sized again is blank
+  }
+
+  // Device pixels a cell takes: the magnification in CSS pixels, rounded
+  // to whole device pixels, so a cell is as large on every screen.
+  function cell() {
+    return Math.max(1, Math.round(lens.factor * (window.devicePixelRatio || 1)));
   }
 
   function cellsAcross() {
-    return Math.ceil(view.width / lens.factor);
+    return Math.ceil(view.width / cell());
   }
 
   function centreOn(x, y) {
@@ -166,57 +191,144 @@
 
   function drawCells(source) {
     var g = view.getContext("2d", {alpha: false});
-    var f = lens.factor;
+    var f = cell();
     var across = cellsAcross();
     var ox = lens.origin[0], oy = lens.origin[1];
     g.imageSmoothingEnabled = false;
-    // Beyond the client area: no program pixels there.
-    g.fillStyle = "#8c8c8c";
-    g.fillRect(0, 0, view.width, view.height);
     var left = Math.max(ox, 0), top = Math.max(oy, 0);
     var right = Math.min(ox + across, source.width), bottom = Math.min(oy + across, source.height);
-    if (right > left && bottom > top) {
-      g.drawImage(source, left, top, right - left, bottom - top,
-                  (left - ox) * f, (top - oy) * f, (right - left) * f, (bottom - top) * f);
+    // Beyond the client area: no program pixels there. Only that part is
+    // filled, as the lens draws every frame of a drag.
+    g.fillStyle = "#8c8c8c";
+    if (right <= left || bottom <= top) {
+      g.fillRect(0, 0, view.width, view.height);
+      return;
     }
-    // The grid on each cell's first row and column of device pixels.
-    g.fillStyle = "#b4b4b4";
-    for (var i = 0; i < across; i++) {
-      g.fillRect(i * f, 0, 1, view.height);
-      g.fillRect(0, i * f, view.width, 1);
-    }
+    var x0 = (left - ox) * f, y0 = (top - oy) * f;
+    var x1 = (right - ox) * f, y1 = (bottom - oy) * f;
+    if (y0 > 0) g.fillRect(0, 0, view.width, y0);
+    if (y1 < view.height) g.fillRect(0, y1, view.width, view.height - y1);
+    if (x0 > 0) g.fillRect(0, y0, x0, y1 - y0);
+    if (x1 < view.width) g.fillRect(x1, y0, view.width - x1, y1 - y0);
+    g.drawImage(source, left, top, right - left, bottom - top, x0, y0, x1 - x0, y1 - y0);
+  }
+
+  // A number is written no smaller than this, in CSS pixels, and squeezed
+  // to no less than SQUEEZE of its width; where it cannot be, it is left out
+  // (the table and the rule still say it).
+  var NUMBER_MIN = 9;
+  var SQUEEZE = 0.8;
+  var NUMBERS_FROM = 12;     // CSS pixels a cell needs before it holds a number
+  var ERROR_COLOUR = "#d40000";
+
+  // The font (in device pixels) and width limit call k's number is written
+  // with in a cell of f device pixels, or null where it would not be legible.
+  function numberFont(g, label, f, dpr) {
+    var room = f - 2 * Math.ceil(dpr);
+    var base = Math.max(NUMBER_MIN, Math.floor(f / dpr * 0.55)) * dpr;
+    g.font = "bold " + base + "px system-ui, sans-serif";
+    var width = g.measureText(label).width;
+    if (width <= room) return {size: base, width: undefined};
+    var size = Math.floor(base * room / width);
+    if (size >= NUMBER_MIN * dpr) return {size: size, width: undefined};
+    var least = NUMBER_MIN * dpr;
+    if (room >= width * least / base * SQUEEZE) return {size: least, width: room};
+    return null;
+  }
+
+  function drawNumber(g, label, px, py, f, dpr) {
+    var font = numberFont(g, label, f, dpr);
+    if (!font) return;
+    g.font = "bold " + font.size + "px system-ui, sans-serif";
+    g.lineWidth = Math.max(2, Math.round(font.size / 4));
+    g.strokeStyle = "#fff";
+    g.strokeText(label, px, py, font.width);
+    g.fillStyle = "#000";
+    g.fillText(label, px, py, font.width);
   }
 
   function drawMarks(calls) {
     var g = marks.getContext("2d");
-    var f = lens.factor;
+    var f = cell();
+    var dpr = window.devicePixelRatio || 1;
     var ox = lens.origin[0], oy = lens.origin[1];
     var across = cellsAcross();
     g.clearRect(0, 0, marks.width, marks.height);
+    g.setLineDash([]);
+    // The grid on each cell's first row and column of device pixels.
+    g.fillStyle = "#b4b4b4";
+    for (var i = 0; i < across; i++) {
+      g.fillRect(i * f, 0, 1, marks.height);
+      g.fillRect(0, i * f, marks.width, 1);
+    }
     var line = lineOf(calls);
     if (!line) return;
+    var centre = function (v, o) { return (v - o + 0.5) * f; };
+    var inView = function (x, y) {
+      return x >= ox && y >= oy && x < ox + across && y < oy + across;
+    };
     // The ideal segment, pixel centre to pixel centre.
-    var ax = (line.x1 - ox + 0.5) * f, ay = (line.y1 - oy + 0.5) * f;
-    var bx = (line.x2 - ox + 0.5) * f, by = (line.y2 - oy + 0.5) * f;
     g.lineCap = "round";
     g.strokeStyle = "rgba(255, 255, 255, 0.85)";
     g.lineWidth = Math.max(3, f / 4);
     g.beginPath();
-    g.moveTo(ax, ay);
-    g.lineTo(bx, by);
+    g.moveTo(centre(line.x1, ox), centre(line.y1, oy));
+    g.lineTo(centre(line.x2, ox), centre(line.y2, oy));
     g.stroke();
     g.strokeStyle = "#000";
     g.lineWidth = Math.max(1, f / 10);
     g.stroke();
-    // The numbers, where a cell is large enough to hold one.
     var xyc = calls.xyc;
     var n = count(calls);
-    var numbers = f >= 12;
-    if (numbers) {
-      g.font = "bold " + Math.floor(f * 0.5) + "px system-ui, sans-serif";
-      g.textAlign = "center";
-      g.textBaseline = "middle";
+    // Asked for: where rounding to the nearest would put a pixel instead,
+    // dashed (the page's comparison: the program draws none of them).
+    if (lens.compare) {
+      g.setLineDash([Math.max(2, f / 5), Math.max(2, f / 6)]);
+      g.strokeStyle = "#ff7b00";
+      g.lineWidth = Math.max(2, Math.round(f / 8));
+      // The rule's own calls whose column (or row) is in view.
+      var majorOrigin = line.xMajor ? ox : oy;
+      var a = (majorOrigin - line.majorStart) * line.majorSign;
+      var b = (majorOrigin + across - 1 - line.majorStart) * line.majorSign;
+      for (var j = Math.max(0, Math.min(a, b)); j <= Math.min(line.n, Math.max(a, b)); j++) {
+        var c = rule.at(line, j);
+        if (c.nearest[0] === c.pixel[0] && c.nearest[1] === c.pixel[1]) continue;
+        if (!inView(c.nearest[0], c.nearest[1])) continue;
+        var inset = g.lineWidth / 2 + 1;
+        g.strokeRect((c.nearest[0] - ox) * f + inset, (c.nearest[1] - oy) * f + inset,
+                     f - 2 * inset, f - 2 * inset);
+      }
+      g.setLineDash([]);
     }
+    // Asked for: each call's distance from the ideal line, from its pixel's
+    // centre to the ideal line along the shorter direction, with a dot there.
+    if (lens.error) {
+      var width = Math.max(1, Math.round(f / 10));
+      for (var e = 0; e < n; e++) {
+        var ex = xyc[e * 3], ey = xyc[e * 3 + 1];
+        if (!inView(ex, ey)) continue;
+        var ideal = rule.at(line, e).ideal;
+        var ix = centre(ideal[0], ox), iy = centre(ideal[1], oy);
+        g.beginPath();
+        g.moveTo(centre(ex, ox), centre(ey, oy));
+        g.lineTo(ix, iy);
+        g.lineWidth = width + 2;
+        g.strokeStyle = "#fff";
+        g.stroke();
+        g.lineWidth = width;
+        g.strokeStyle = ERROR_COLOUR;
+        g.stroke();
+        g.beginPath();
+        g.arc(ix, iy, Math.max(1.5, f / 7), 0, 2 * Math.PI);
+        g.fillStyle = ERROR_COLOUR;
+        g.fill();
+      }
+    }
+    // The selected and pointed-at cells, and the numbers where a cell is
+    // large enough to hold one legibly.
+    var numbers = f / dpr >= NUMBERS_FROM;
+    g.textAlign = "center";
+    g.textBaseline = "middle";
     for (var k = 0; k < n; k++) {
       var cx = xyc[k * 3] - ox, cy = xyc[k * 3 + 1] - oy;
       if (cx < 0 || cy < 0 || cx >= across || cy >= across) continue;
@@ -225,19 +337,29 @@
         g.lineWidth = Math.max(2, f / 8);
         g.strokeRect(cx * f + 1.5, cy * f + 1.5, f - 2, f - 2);
       }
-      if (!numbers) continue;
-      var label = String(k);
-      var px = (cx + 0.5) * f, py = (cy + 0.5) * f;
-      g.lineWidth = 3;
-      g.strokeStyle = "#fff";
-      g.strokeText(label, px, py, f - 2);
-      g.fillStyle = "#000";
-      g.fillText(label, px, py, f - 2);
+      if (numbers) drawNumber(g, String(k), (cx + 0.5) * f, (cy + 0.5) * f, f, dpr);
     }
   }
 
   function frameSource() {
     return lens.frozen ? lens.frozen.canvas : screen;
+  }
+
+  var drawnListeners = [];
+  var marked = null;         // what the marks show: {key, calls}
+
+  // Whether two frames set the same pixels in the same order (their colours
+  // may differ: a drag redraws its line in a new one every frame).
+  function samePixels(a, b) {
+    if (a === b) return true;
+    if (!a || !b || a.total !== b.total || a.complete !== b.complete ||
+        a.xyc.length !== b.xyc.length) {
+      return false;
+    }
+    for (var i = 0; i < a.xyc.length; i += 3) {
+      if (a.xyc[i] !== b.xyc[i] || a.xyc[i + 1] !== b.xyc[i + 1]) return false;
+    }
+    return true;
   }
 
   function draw() {
@@ -247,14 +369,18 @@
       if (line) centreOn(line.x2, line.y2);
     }
     drawCells(frameSource());
-    drawMarks(calls);
+    // The marks only when what they show changed: a frame that redraws the
+    // same line leaves that canvas as it is.
+    var key = [lens.origin[0], lens.origin[1], cell(), marks.width, lens.selected, lens.hovered,
+               lens.error, lens.compare].join(" ");
+    if (!marked || marked.key !== key || !samePixels(marked.calls, calls)) {
+      drawMarks(calls);
+      marked = {key: key, calls: calls};
+    }
+    for (var i = 0; i < drawnListeners.length; i++) drawnListeners[i]();
   }
 
   // --- the texts and the step list ------------------------------------
-
-  function signed(v) {
-    return v < 0 ? "\u2212" + (-v) : String(v);
-  }
 
   function describeLine(line, calls) {
     if (!calls || !calls.complete) return "Waiting for a frame recorded from its start.";
@@ -269,29 +395,12 @@
         calls.total + " SetPixel call" + (calls.total === 1 ? "" : "s") + ".";
   }
 
-  // The rule that places call k, written out with this line's numbers.
+  // The rule that places call k, written out with this line's numbers (and,
+  // with the error shown, how far its pixel is from the ideal line).
   function ruleFor(line, calls, k) {
     if (!line || k < 0 || k >= count(calls)) return "";
-    var x = calls.xyc[k * 3], y = calls.xyc[k * 3 + 1];
-    if (line.n === 0) {
-      return "k = 0 is the only call: the line is one pixel, at (" + x + ", " + y + ").";
-    }
-    var major = line.xMajor ? "x" : "y", minor = line.xMajor ? "y" : "x";
-    var majorStart = line.xMajor ? line.x1 : line.y1, minorStart = line.xMajor ? line.y1 : line.x1;
-    var majorStep = (line.xMajor ? line.dx : line.dy) < 0 ? "\u2212" : "+";
-    var minorStep = (line.xMajor ? line.dy : line.dx) < 0 ? "\u2212" : "+";
-    var offset = Math.floor(k * line.m / line.n);
-    var majorAt = majorStart + (majorStep === "+" ? k : -k);
-    var minorAt = minorStart + (minorStep === "+" ? offset : -offset);
-    var want = line.xMajor ? [majorAt, minorAt] : [minorAt, majorAt];
-    var text = "k = " + k + ": " + major + " is the long direction (n = |\u0394" + major +
-        "| = " + line.n + ", m = |\u0394" + minor + "| = " + line.m + "), so " + major + " = " +
-        signed(majorStart) + " " + majorStep + " " + k + " = " + signed(majorAt) + " and " +
-        minor + " = " + signed(minorStart) + " " + minorStep + " \u230A" + k + " \u00B7 " +
-        line.m + " / " + line.n + "\u230B = " + signed(minorStart) + " " + minorStep +
-        " \u230A" + (k * line.m) + " / " + line.n + "\u230B = " + signed(minorStart) + " " +
-        minorStep + " " + offset + " = " + signed(minorAt) + ".";
-    if (want[0] !== x || want[1] !== y) text += " The program set (" + x + ", " + y + ") instead.";
+    var text = rule.ruleText(line, k, calls.xyc[k * 3], calls.xyc[k * 3 + 1]);
+    if (lens.error && line.n > 0) text += " " + rule.errorText(line, k);
     return text;
   }
 
@@ -390,11 +499,24 @@
     return stepsBody.rows[1 + k - made.first];
   }
 
+  // k, x, y, and with the error shown its distance from the ideal line.
+  function columns() {
+    return lens.error ? 4 : 3;
+  }
+
+  function errorCell(calls, k) {
+    var line = lineOf(calls);
+    if (!line) return "\u2013";
+    var e = errorOf(line, calls, k);
+    return rule.errorCell(e[0], e[1]);
+  }
+
   function fill(tr, k, calls) {
     var values = [k, calls.xyc[k * 3], calls.xyc[k * 3 + 1]];
+    if (lens.error) values.push(errorCell(calls, k));
     tr.skvK = k;
     tr.setAttribute("aria-rowindex", String(k + 2));
-    for (var i = 0; i < 3; i++) {
+    for (var i = 0; i < values.length; i++) {
       var cell = tr.cells[i];
       var text = String(values[i]);
       if (cell.textContent !== text) cell.textContent = text;
@@ -412,10 +534,14 @@
     var hadFocus = stepsBody.contains(document.activeElement) &&
         document.activeElement !== stepsBody;
     var have = stepsBody.rows.length - 2;
+    // The error shown or hidden since the rows were made: made again.
+    if (have > 0 && stepsBody.rows[1].cells.length !== columns()) {
+      for (; have > 0; have--) stepsBody.removeChild(bottomSpacer.previousSibling);
+    }
     for (; have < last - first; have++) {
       var tr = document.createElement("tr");
       tr.tabIndex = -1;
-      for (var c = 0; c < 3; c++) tr.appendChild(document.createElement("td"));
+      for (var c = 0; c < columns(); c++) tr.appendChild(document.createElement("td"));
       stepsBody.insertBefore(tr, bottomSpacer);
     }
     for (; have > last - first; have--) stepsBody.removeChild(bottomSpacer.previousSibling);
@@ -428,6 +554,7 @@
       var index = row === tabStop ? 0 : -1;
       if (row.tabIndex !== index) row.tabIndex = index;
     }
+    topSpacer.cells[0].colSpan = bottomSpacer.cells[0].colSpan = columns();
     topSpacer.style.height = first * rowHeight + "px";
     bottomSpacer.style.height = (n - last) * rowHeight + "px";
     topSpacer.hidden = first === 0;
@@ -503,9 +630,16 @@
     if (stepsNote.textContent !== note) stepsNote.textContent = note;
     var text = describeLine(line, calls);
     if (countText.textContent !== text) countText.textContent = text;
+    var summary = [lens.error && line ? rule.summaryText(line) : "",
+                   lens.compare && line ? COMPARED : ""].join(" ").trim();
+    if (errorText.textContent !== summary) errorText.textContent = summary;
+    errorText.hidden = summary === "";
     showRule();
     lens.listedAt = performance.now();
   }
+
+  var COMPARED = "Dashed orange squares: where rounding to the nearest would put a pixel " +
+      "instead (this page's comparison; the program never draws them).";
 
   var listTimer = null;
 
@@ -602,10 +736,18 @@
   function frozenCsv() {
     if (!lens.frozen) setFrozen(true);
     var calls = lens.frozen.calls;
-    var out = ["k,x,y,colour"];
+    // With the error shown, its column too: the distance from the ideal
+    // line along the shorter direction, in pixels.
+    var line = lens.error ? lineOf(calls) : null;
+    var out = [line ? "k,x,y,colour,error" : "k,x,y,colour"];
     for (var k = 0; k < count(calls); k++) {
-      out.push(k + "," + calls.xyc[k * 3] + "," + calls.xyc[k * 3 + 1] + "," +
-               hex(calls.xyc[k * 3 + 2]));
+      var row = k + "," + calls.xyc[k * 3] + "," + calls.xyc[k * 3 + 1] + "," +
+          hex(calls.xyc[k * 3 + 2]);
+      if (line) {
+        var e = errorOf(line, calls, k);
+        row += "," + rule.errorCsv(e[0], e[1]);
+      }
+      out.push(row);
     }
     return out.join("\n") + "\n";
   }
@@ -687,10 +829,12 @@
   }
 
   // Plays a press at (x1, y1), then, once the program has taken it (a frame
-  // later), a move to (x2, y2), and holds: the program draws the line.
+  // later), a move to (x2, y2), and holds: the program draws the line. The
+  // lens then follows the line's end, unless `keepView`.
   var replays = 0;
+  var played = null;         // the line last played: {id, p: its ends, moved}
 
-  function replay(x1, y1, x2, y2) {
+  function replay(x1, y1, x2, y2, keepView) {
     if (!host.open || !host.run || !(host.frames > 0)) {
       lens.replaying = [x1, y1, x2, y2];  // when the program shows its window
       return;
@@ -699,23 +843,47 @@
     host.unpin();
     if (host.held & 1) host.play(1, host.cursor());
     setFrozen(false);
-    lens.follow = true;
-    followButton.setAttribute("aria-pressed", "true");
+    if (!keepView) {
+      lens.follow = true;
+      followButton.setAttribute("aria-pressed", "true");
+    }
     var before = host.frames;
-    var mine = ++replays;
+    var mine = {id: ++replays, p: [x1, y1, x2, y2], moved: false};
+    played = mine;
     host.play(0, [x1, y1]);
     var waited = 0;
     (function moveWhenTaken() {
       // The pointer took over, or another replay began.
-      if (!host.pinned || mine !== replays) return;
+      if (!host.pinned || mine.id !== replays) return;
       if (host.frames > before) {
-        host.play(2, [x2, y2]);
+        mine.moved = true;
+        host.play(2, [mine.p[2], mine.p[3]]);
         return;
       }
       if (waited++ < 500) setTimeout(moveWhenTaken, 4);
     })();
-    ends.forEach(function (input, i) { input.value = [x1, y1, x2, y2][i]; });
-    showLink([x1, y1, x2, y2]);
+    showEnds(mine.p);
+  }
+
+  function showEnds(p) {
+    ends.forEach(function (input, i) { input.value = p[i]; });
+    showLink(p);
+  }
+
+  // The line's ends moved in the lens (its handles), the lens staying where
+  // it is: with the first end still held where it was, the second end moves
+  // as the pointer's would; else the line is played again from its first end.
+  function moveEnds(p) {
+    var same = played && played.id === replays && host.pinned && (host.held & 1) &&
+        played.p[0] === p[0] && played.p[1] === p[1];
+    if (!same) {
+      replay(p[0], p[1], p[2], p[3], true);
+      return;
+    }
+    played.p = p.slice();
+    setFrozen(false);
+    if (played.moved) host.play(2, [p[2], p[3]]);
+    showEnds(p);
   }
 
   // An address with no line lets go of the line replayed (the pointer's own
@@ -813,6 +981,31 @@
     followButton.setAttribute("aria-pressed", on ? "true" : "false");
     refresh(false);
   }
+
+  // The error: drawn in the lens, a column of the table and the CSV, the
+  // largest said with why; the comparison: drawn, and named as the page's.
+  function setError(on) {
+    lens.error = on;
+    errorButton.setAttribute("aria-pressed", on ? "true" : "false");
+    var head = stepsTable.tHead.rows[0];
+    if (on && head.cells.length === 3) {
+      var th = document.createElement("th");
+      th.scope = "col";
+      th.textContent = "error";
+      th.title = "The distance from the ideal line along the shorter direction, in pixels";
+      head.appendChild(th);
+    } else if (!on && head.cells.length === 4) {
+      head.removeChild(head.cells[3]);
+    }
+    refresh(true);
+    showRule();
+  }
+  errorButton.addEventListener("click", function () { setError(!lens.error); });
+  compareButton.addEventListener("click", function () {
+    lens.compare = !lens.compare;
+    compareButton.setAttribute("aria-pressed", lens.compare ? "true" : "false");
+    refresh(true);
+  });
   followButton.addEventListener("click", function () { setFollow(!lens.follow); });
   freezeButton.addEventListener("click", function () { setFrozen(!lens.frozen); });
 
@@ -851,11 +1044,13 @@
     e.preventDefault();
   });
 
+  // The program pixel whose cell holds viewport point (x, y) of an event.
   function cellAt(e) {
     var r = view.getBoundingClientRect();
     var dpr = window.devicePixelRatio || 1;
-    return [lens.origin[0] + Math.floor((e.clientX - r.left) * dpr / lens.factor),
-            lens.origin[1] + Math.floor((e.clientY - r.top) * dpr / lens.factor)];
+    var f = cell();
+    return [lens.origin[0] + Math.floor(Math.floor((e.clientX - r.left) * dpr + 1e-3) / f),
+            lens.origin[1] + Math.floor(Math.floor((e.clientY - r.top) * dpr + 1e-3) / f)];
   }
 
   function callAt(cell) {
@@ -878,8 +1073,8 @@
   view.addEventListener("pointermove", function (e) {
     if (panning) {
       var dpr = window.devicePixelRatio || 1;
-      var dx = Math.round((panning.x - e.clientX) * dpr / lens.factor);
-      var dy = Math.round((panning.y - e.clientY) * dpr / lens.factor);
+      var dx = Math.round((panning.x - e.clientX) * dpr / cell());
+      var dy = Math.round((panning.y - e.clientY) * dpr / cell());
       if (dx !== 0 || dy !== 0 || panning.moved) {
         panning.moved = true;
         lens.origin = [panning.origin[0] + dx, panning.origin[1] + dy];
@@ -905,7 +1100,9 @@
     }
   });
 
-  function select(k, focusRow) {
+  // Selects call k (or none, -1): its row shown in the table (focused,
+  // with `focusRow`) and its cell in the lens; its rule said, unless `quiet`.
+  function select(k, focusRow, quiet) {
     var changed = k !== lens.selected;
     lens.selected = k;
     if (k >= 0 && k < count(lens.listed)) {
@@ -914,7 +1111,7 @@
     }
     refresh(true);
     if (focusRow && rowOf(k)) rowOf(k).focus({preventScroll: true});
-    if (changed) announce();
+    if (changed && !quiet) announce();
   }
 
   function rowAt(target) {
@@ -929,7 +1126,7 @@
     var tr = rowAt(e.target);
     lens.hovered = tr ? tr.skvK : -1;
     showRule();
-    if (lens.frozen) drawMarks(shownCalls());
+    if (lens.frozen) draw();
   });
   stepsBody.addEventListener("pointerleave", function () {
     lens.hovered = -1;
@@ -994,14 +1191,16 @@
     }
   });
 
-  // F freezes and unfreezes, wherever the focus is but in a field: a key
-  // the program does not act on (it ends on Esc, X, F9 and F12).
+  // F freezes and unfreezes, E shows the error or hides it, wherever the
+  // focus is but in a field: keys the program does not act on (it ends on
+  // Esc, X, F9 and F12).
   document.addEventListener("keydown", function (e) {
-    if (!lens.shown || e.ctrlKey || e.altKey || e.metaKey || e.repeat) return;
-    if (e.key !== "f" && e.key !== "F") return;
-    var t = e.target;
-    if (t && (t.tagName === "INPUT" || t.tagName === "SELECT" || t.tagName === "TEXTAREA")) return;
-    setFrozen(!lens.frozen);
+    if (!lens.shown || e.repeat || !window.skivora.pageKey(e)) return;
+    if (e.key === "f" || e.key === "F") {
+      setFrozen(!lens.frozen);
+    } else if (e.key === "e" || e.key === "E") {
+      setError(!lens.error);
+    }
   });
 
   // Every navigation to an address in this page (a link, the same one again,
@@ -1044,8 +1243,59 @@
   lens.replay = replay;
   lens.parseAddress = parseAddress;
   lens.view = function () {
-    return {factor: lens.factor, origin: lens.origin.slice(), follow: lens.follow};
+    return {factor: lens.factor, cell: cell(), side: lens.side, origin: lens.origin.slice(),
+            follow: lens.follow};
   };
+  lens.setError = setError;
+
+  // For the page's other scripts (lens_ends.js, lens_steps.js, present.js).
+  lens.line = function () { return lineOf(shownCalls()); };
+  lens.count = function () { return count(shownCalls()); };
+  lens.pixel = function (k) {
+    var calls = shownCalls();
+    return [calls.xyc[k * 3], calls.xyc[k * 3 + 1]];
+  };
+  lens.select = select;
+  lens.moveEnds = moveEnds;
+  lens.setFollow = setFollow;
+  lens.cellAt = cellAt;
+  lens.onDrawn = function (f) { drawnListeners.push(f); };
+  // The cell of program pixel (x, y) in CSS pixels from the lens's top
+  // left, and its side.
+  lens.cellBox = function (x, y) {
+    var dpr = window.devicePixelRatio || 1, f = cell();
+    return {left: (x - lens.origin[0]) * f / dpr, top: (y - lens.origin[1]) * f / dpr,
+            side: f / dpr, inside: x >= lens.origin[0] && y >= lens.origin[1] &&
+            x < lens.origin[0] + cellsAcross() && y < lens.origin[1] + cellsAcross()};
+  };
+  // Moves the lens so that pixel (x, y) is in it, `margin` cells from its
+  // edges, if it is not: onto the whole line where it fits (unless
+  // `alone`), else onto (x, y).
+  lens.reveal = function (x, y, margin, alone) {
+    var across = cellsAcross(), ox = lens.origin[0], oy = lens.origin[1];
+    var m = Math.min(margin || 0, Math.floor((across - 1) / 2));
+    if (x >= ox + m && y >= oy + m && x < ox + across - m && y < oy + across - m) return;
+    var line = lineOf(shownCalls());
+    var room = across - 2 * m;
+    if (line && !alone && Math.abs(line.dx) < room && Math.abs(line.dy) < room) {
+      centreOn(Math.floor((line.x1 + line.x2) / 2), Math.floor((line.y1 + line.y2) / 2));
+    } else {
+      centreOn(x, y);
+    }
+    setFollow(false);
+  };
+  // The lens's side in CSS pixels (presenting), or back to its own.
+  lens.setSide = function (css) {
+    var side = css || CSS_SIZE;
+    if (side === lens.side) return;
+    var was = cellsAcross();
+    var middle = [lens.origin[0] + Math.floor(was / 2), lens.origin[1] + Math.floor(was / 2)];
+    lens.side = side;
+    sizeCanvases();
+    centreOn(middle[0], middle[1]);
+    refresh(true);
+  };
+  lens.CSS_SIZE = CSS_SIZE;
   lens.calls = function () {
     var calls = shownCalls();
     var out = [];

@@ -1,7 +1,8 @@
 // The page around the program: starting it (and again, without a reload),
 // saying what happened when it ends or fails, its size on screen, full
-// screen, what assistive technology is told, and the offline copy with its
-// updates (sw.js).
+// screen, what assistive technology is told, which keys are the page's own,
+// and the offline copy with its updates (sw.js). present.js lays the page
+// out for a projector through skivora.layout.
 "use strict";
 
 (function () {
@@ -93,7 +94,14 @@
 
   // --- size -----------------------------------------------------------
 
-  var choice = "1";
+  var choice = "1";          // "1", "2", "3", "fit" or "present"
+  var layout = {
+    get choice() { return choice; },
+    fit: fitScale,
+    choose: choose,
+    room: null,              // present.js: [width, height] for the canvas, CSS pixels
+    fitted: null             // present.js: after each fit
+  };
 
   // Whole device pixels for each of the program's pixels, so it stays
   // crisp, and at least one CSS pixel each (n CSS pixels at n x), unless
@@ -112,6 +120,11 @@
     var k;
     if (full || choice === "fit") {
       k = Math.min(across, down);
+    } else if (choice === "present" && layout.room) {
+      // The largest whole number of device pixels that fits the room.
+      var room = layout.room();
+      k = Math.max(1, Math.min(Math.floor(room[0] * dpr / canvas.width),
+                               Math.floor(room[1] * dpr / canvas.height)));
     } else {
       k = Math.min(Math.ceil(Number(choice) * dpr - 1e-6), across);
     }
@@ -125,6 +138,7 @@
     var gap = function (v) { return (Math.ceil(v * dpr - 1e-4) - v * dpr) / dpr; };
     canvas.style.marginLeft = gap(r.left + window.scrollX) + "px";
     canvas.style.marginTop = gap(r.top + window.scrollY) + "px";
+    if (layout.fitted) layout.fitted();
   }
 
   // A window moved to a screen of another scale changes the ratio with no
@@ -142,13 +156,18 @@
   document.addEventListener("fullscreenchange", fitScale);
   watchRatio();
 
+  // A size: one of the buttons' (pressed then), or "present".
+  function choose(size) {
+    choice = size;
+    Array.prototype.forEach.call(controls.querySelectorAll("[data-size]"), function (b) {
+      b.setAttribute("aria-pressed", b.getAttribute("data-size") === size ? "true" : "false");
+    });
+    fitScale();
+  }
+
   Array.prototype.forEach.call(controls.querySelectorAll("[data-size]"), function (button) {
     button.addEventListener("click", function () {
-      choice = button.getAttribute("data-size");
-      Array.prototype.forEach.call(controls.querySelectorAll("[data-size]"), function (b) {
-        b.setAttribute("aria-pressed", b === button ? "true" : "false");
-      });
-      fitScale();
+      choose(button.getAttribute("data-size"));
       canvas.focus({preventScroll: true});
     });
   });
@@ -220,9 +239,24 @@
     }
   }
 
+  // A key the page acts on itself (the lens's letters, P): one the program
+  // ignores (it ends on Esc, X, F9 and F12), with no Ctrl, Alt or Meta,
+  // outside a field, and with no window menu open (whose loop reads letters).
+  function pageKey(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return false;
+    var t = e.target;
+    if (t && (t.tagName === "INPUT" || t.tagName === "SELECT" || t.tagName === "TEXTAREA")) {
+      return false;
+    }
+    var menu = document.getElementById("window-menu");
+    return !menu || menu.hidden;
+  }
+
   window.skivora = {
     exitCode: null,
     build: null,             // the offline copy's build in use, once known
+    layout: layout,
+    pageKey: pageKey,
     get frames() { return host.frames; },
     get painted() { return host.painted; }
   };

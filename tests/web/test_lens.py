@@ -112,38 +112,107 @@ def selected_row(page):
     """)
 
 
-# Device pixels per program pixel, on a screen of one or two device pixels
-# to a CSS pixel.
-@pytest.mark.parametrize("factor, scale", [(6, None), (24, None), (8, 2)])
-def test_lens_cells_are_the_canvas_pixels(launch, server, factor, scale):
-    page = page_module.Page(launch(device_scale=scale), server)
-    page.open()
-    # The end near the bottom-right corner: the lens shows the line, the
-    # white around it and what lies beyond the client area.
+def set_zoom(page, factor):
     page.js("const z = document.getElementById('lens-zoom'); z.value = arguments[0];"
             "z.dispatchEvent(new Event('change'));", str(factor))
-    replay(page, 250, 200, 390, 372)
-    page.wait_frames(3)
-    lens, screen, view = lens_and_screen(page)
-    assert view["factor"] == factor and view["follow"]
-    ox, oy = view["origin"]
-    across = -(-len(lens) // factor)
-    assert ox <= 390 < ox + across and oy <= 372 < oy + across, "the lens follows the end"
-    seen, wrong = set(), []
-    for cy in range(across):
-        for cx in range(across):
-            x, y = ox + cx, oy + cy
-            want = screen[y][x] if 0 <= x < WIDTH and 0 <= y < HEIGHT else OUTSIDE
-            seen.add(want)
-            # Every device pixel of the cell but its first row and column (the grid).
-            for dy in range(1, factor):
-                for dx in range(1, factor):
-                    px, py = cx * factor + dx, cy * factor + dy
-                    if px < len(lens[0]) and py < len(lens) and lens[py][px] != want:
-                        wrong.append(f"cell ({x},{y}) device ({px},{py}) {lens[py][px]} not {want}")
-    assert wrong[:6] == []
-    line_colour = screen[372][390]
-    assert {line_colour, (255, 255, 255), OUTSIDE} <= seen and line_colour != (255, 255, 255)
+
+
+# The magnification counts CSS pixels: a cell is as large on every screen,
+# and a whole number of device pixels on each. The lens follows the end:
+# near the bottom-right corner and near the top-left it shows the line, the
+# white around it and what lies beyond the client area on those sides; far
+# outside, only that.
+@pytest.mark.parametrize("scale", [1, 2, 3])
+def test_lens_cells_are_the_canvas_pixels(launch, server, scale):
+    page = page_module.Page(launch(device_scale=scale), server)
+    page.open()
+    wrong = []
+    for line in ((250, 200, 390, 372), (150, 180, 3, 2), (200, 190, -400, -300)):
+        x2, y2 = line[2:]
+        replay(page, *line)
+        for factor in (4, 8, 24):
+            set_zoom(page, factor)
+            page.wait_frames(3)
+            lens, screen, view = lens_and_screen(page)
+            cell = view["cell"]
+            assert (view["factor"], cell, view["follow"]) == (factor, factor * scale, True)
+            assert len(lens) == len(lens[0]) == 320 * scale, "the lens is 320 CSS pixels"
+            ox, oy = view["origin"]
+            across = -(-len(lens) // cell)
+            assert ox <= x2 < ox + across and oy <= y2 < oy + across, "the lens follows the end"
+            seen = set()
+            for cy in range(across):
+                for cx in range(across):
+                    x, y = ox + cx, oy + cy
+                    want = screen[y][x] if 0 <= x < WIDTH and 0 <= y < HEIGHT else OUTSIDE
+                    seen.add(want)
+                    # Every device pixel of the cell but its first row and column (the grid).
+                    for py in range(cy * cell + 1, min((cy + 1) * cell, len(lens))):
+                        row = lens[py]
+                        for px in range(cx * cell + 1, min((cx + 1) * cell, len(row))):
+                            if row[px] != want and len(wrong) < 6:
+                                wrong.append(f"{line} {factor}x: cell ({x},{y}) device "
+                                             f"({px},{py}) {row[px]} not {want}")
+            if 0 <= x2 < WIDTH and 0 <= y2 < HEIGHT:
+                line_colour = screen[y2][x2]
+                assert {line_colour, (255, 255, 255), OUTSIDE} <= seen
+                assert line_colour != (255, 255, 255)
+            else:
+                assert seen == {OUTSIDE}
+    assert wrong == []
+
+
+# Every number the marks canvas writes: its text, font and width limit, the
+# width it takes, and the cell's side (all in device pixels).
+WRITTEN = """
+window.written = [];
+const fill = CanvasRenderingContext2D.prototype.fillText;
+CanvasRenderingContext2D.prototype.fillText = function (text, x, y, most) {
+  if (this.canvas.parentNode instanceof ShadowRoot && this.canvas.id !== "lens-view") {
+    const width = this.measureText(text).width;
+    window.written.push([text, parseFloat(/([0-9.]+)px/.exec(this.font)[1]), width,
+                         most === undefined ? width : Math.min(most, width),
+                         skivoraLens.view().cell]);
+  }
+  return fill.apply(this, arguments);
+};
+"""
+
+
+@pytest.mark.parametrize("scale", [1, 2])
+def test_numbers_are_legible_where_they_show(launch, server, scale):
+    driver = launch(device_scale=scale)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WRITTEN})
+    page = page_module.Page(driver, server)
+    page.open()
+    # Short numbers, then four-digit ones near the end of a long line.
+    for line in ((100, 150, 117, 157), (-4700, 100, 299, 199)):
+        replay(page, *line)
+        page.js("skivoraLens.freeze(true)")
+        for factor in (8, 12, 16, 24):
+            page.js("window.written = []")
+            set_zoom(page, factor)
+            written = page.js("return window.written")
+            if factor < 12:
+                assert written == [], f"{factor}x: numbers in cells too small for them"
+                continue
+            for text, size, width, drawn, cell in written:
+                assert size >= 9 * scale, f"{factor}x: {text} in a {size / scale} CSS px font"
+                assert drawn >= 0.8 * width, f"{factor}x: {text} squeezed to {drawn / width:.2f}"
+                assert drawn <= cell - 2, f"{factor}x: {text} wider than its cell"
+            labels = {int(w[0]) for w in written}
+            view = page.js("return skivoraLens.view()")
+            across = -(-320 * scale // view["cell"])
+            (ox, oy), in_view = view["origin"], set()
+            for k, (x, y) in enumerate(pixels.closed_form_line(*line)):
+                if ox <= x < ox + across and oy <= y < oy + across:
+                    in_view.add(k)
+            assert labels <= in_view
+            if factor >= 16 and line[0] == 100:
+                assert labels == in_view, f"{factor}x wrote {sorted(labels)}"
+            if factor == 24 and line[0] < 0:
+                assert any(k >= 1000 for k in labels), "no four-digit number at 24x"
+        page.js("skivoraLens.freeze(false)")
 
 
 def octant_lines():

@@ -1,6 +1,6 @@
 """The page as a class uses it: a size for every screen (a projector, a
-phone), offline and restartable, explaining itself, and frames put on
-screen at most once an animation frame."""
+phone), a layout for presenting, offline and restartable, explaining
+itself, and frames put on screen at most once an animation frame."""
 
 import json
 import math
@@ -231,3 +231,88 @@ def test_full_screen_in_a_frame(launch, server, tmp_path, allow, shown):
             page_module.wait_for(lambda: p.js("return document.fullscreenElement && "
                                               "document.fullscreenElement.id") == "window",
                                  what="full screen")
+
+
+# What must be in view when presenting: the window, the lens's picture with
+# its step and error bars, the heading and the summary.
+IN_VIEW = ["window", "lens-box", "lens-stepper", "lens-errors", "about h1", "summary", "present"]
+BOXES = """
+const out = {};
+for (const name of arguments[0]) {
+  const e = document.querySelector("#" + name);
+  const r = e.getBoundingClientRect();
+  out[name] = [r.left, r.top, r.right, r.bottom];
+}
+return out;
+"""
+
+
+GRID = (180, 180, 180)
+
+
+def grid_steps(pixels):
+    """The distances between the grid's lines along a row or column of the
+    lens on screen that crosses only white cells, or the colours other than
+    white and the grid's where there are any (a picture resampled)."""
+    other = {c for c in pixels if c not in (GRID, (255, 255, 255))}
+    if other:
+        return other
+    lines = [i for i, c in enumerate(pixels) if c == GRID]
+    return {b - a for a, b in zip(lines, lines[1:])}
+
+
+# A projector's screen in CSS pixels at its device pixel ratio (a browser's
+# window on it is a little shorter: 657 of 720), and the largest whole scale
+# of the window that fits beside the lens, in device pixels.
+@pytest.mark.parametrize("width, height, ratio, k", [
+    (1280, 720, 1, 1), (1366, 768, 1, 1), (1280, 657, 1, 1), (1280, 720, 2, 2),
+    (1280, 720, 1.5, 2), (1920, 1080, 1, 2)])
+def test_presentation_size_fits_the_screen_in_whole_device_pixels(launch, server, width, height,
+                                                                  ratio, k):
+    p = page_module.Page(launch(), server)
+    p.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+          deviceScaleFactor=ratio, mobile=False)
+    p.open(server + "index.html#line=100,150,117,157")
+    p.keys("p")  # the window has the focus: the program ignores P
+    page_module.wait_for(lambda: p.js("return document.body.classList.contains('presenting')"),
+                         what="the presentation size")
+    time.sleep(0.3)
+    assert p.driver.find_element(By.ID, "present").get_attribute("aria-pressed") == "true"
+    assert p.exit_code() is None
+    assert device_pixels_per_pixel(p)[0] == k
+    view = p.js("return skivoraLens.view()")
+    side = view["side"] * ratio
+    assert side == round(side) and view["cell"] == 8 * ratio, "whole device pixels in the lens"
+    assert view["side"] > 320, "the lens takes the room there is"
+    # On screen, a row and a column through white cells above and left of
+    # the line: one grid line every cell, nothing blended.
+    box = p.js("const r = document.getElementById('lens-box').getBoundingClientRect();"
+               "return [r.left, r.top]")
+    shot = p.screenshot()
+    cell = view["cell"]
+    left, top = math.ceil(box[0] * ratio) + 2, math.ceil(box[1] * ratio) + 2
+    inner = range(int(side) - 4)
+    row = [shot.getpixel((left + i, top + cell + cell // 2)) for i in inner]
+    column = [shot.getpixel((left + cell + cell // 2, top + i)) for i in inner]
+    assert (grid_steps(row), grid_steps(column)) == ({cell}, {cell})
+    boxes = p.js(BOXES, IN_VIEW)
+    out = {name: box for name, box in boxes.items()
+           if box[0] < 0 or box[1] < 0 or box[2] > width or box[3] > height}
+    assert out == {}
+    # The lens beside the window, the summary on one line.
+    assert boxes["lens-box"][0] >= boxes["window"][2]
+    line = p.js("return parseFloat(getComputedStyle(document.getElementById('summary'))"
+                ".lineHeight)")
+    assert boxes["summary"][3] - boxes["summary"][1] < 1.5 * line
+    # The rest of the text below, reached by scrolling.
+    p.js("document.getElementById('version').scrollIntoView()")
+    assert p.js("const r = document.getElementById('version').getBoundingClientRect();"
+                "return r.top >= 0 && r.bottom <= innerHeight && window.scrollY > 0")
+    # P again: the size and the lens as they were.
+    p.js("window.scrollTo(0, 0); document.getElementById('screen').focus()")
+    p.keys("p")
+    time.sleep(0.3)
+    assert p.js("return document.body.classList.contains('presenting')") is False
+    assert p.js("return skivoraLens.view().side") == 320
+    back, css = device_pixels_per_pixel(p)
+    assert back == math.ceil(ratio) and css >= 1, "1x again"

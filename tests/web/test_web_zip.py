@@ -47,8 +47,9 @@ def test_zip_holds_one_folder_with_the_page(web_zip):
     name = web_zip.name[:-len(".zip")]
     with zipfile.ZipFile(web_zip) as archive:
         entries = sorted(archive.namelist())
-    page = ("index.html", "page.css", "page.js", "host.js", "caption.js", "window_menu.js",
-            "window_menu.css", "lens.js", "lens.css", "sw.js", "manifest.webmanifest",
+    page = ("index.html", "page.css", "page.js", "present.js", "host.js", "caption.js",
+            "window_menu.js", "window_menu.css", "lens.js", "lens_rule.js", "lens_ends.js",
+            "lens_steps.js", "lens.css", "sw.js", "manifest.webmanifest",
             "skivora.svg", "skivora-48.png", "skivora-256.png",
             "skivora.js")
     texts = ("LICENSE.txt", "NEWS.txt", "README.txt", "THIRD_PARTY_NOTICES.txt", "licences/",
