@@ -177,8 +177,8 @@ class Bench:
         self.ours = LinuxLauncher(args.linux_binary)
         # Other Linux builds measured the same way, taking turns with ours.
         self.variants = {}
-        for spec in args.variant or []:
-            name, _, path = spec.partition("=")
+        for variant in args.variant or []:
+            name, _, path = variant.partition("=")
             self.variants[name] = LinuxLauncher(path)
         bench_dir = Path(args.first_frame).resolve().parent
         self.first_frame = Path(args.first_frame).resolve()

@@ -58,8 +58,8 @@ class Bench:
     def __init__(self, args, display, work):
         self.args, self.display, self.work = args, display, Path(work)
         self.programs = {"ours": LinuxLauncher(args.linux_binary)}
-        for spec in args.variant or []:
-            name, _, path = spec.partition("=")
+        for variant in args.variant or []:
+            name, _, path = variant.partition("=")
             self.programs[name] = LinuxLauncher(path)
         self.raw = open(Path(args.out) / "raw.tsv", "w")
 

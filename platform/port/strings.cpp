@@ -41,7 +41,7 @@ class Output {
   std::size_t length_ = 0;
 };
 
-struct Spec {
+struct Field {
   bool left = false;
   bool zero = false;
   bool alternate = false;
@@ -51,20 +51,20 @@ struct Spec {
 
 // As Wine lays a field out: the sign counts towards both precision and
 // width, the "0x" prefix towards neither, and '0' pads even with a precision.
-void PutField(Output& out, const Spec& spec, std::string_view sign, std::string_view prefix,
+void PutField(Output& out, const Field& field, std::string_view sign, std::string_view prefix,
               std::string_view body) {
   const int length = static_cast<int>(sign.size() + body.size());
-  const int zeros = spec.precision > length ? spec.precision - length : 0;
+  const int zeros = field.precision > length ? field.precision - length : 0;
   const int used = length + zeros;
-  const int pad = spec.width > used ? spec.width - used : 0;
-  const bool zero_pad = spec.zero && !spec.left;
-  if (!spec.left && !zero_pad) out.repeat(' ', pad);
+  const int pad = field.width > used ? field.width - used : 0;
+  const bool zero_pad = field.zero && !field.left;
+  if (!field.left && !zero_pad) out.repeat(' ', pad);
   for (const char c : sign) out.put(c);
   for (const char c : prefix) out.put(c);
   if (zero_pad) out.repeat('0', pad);
   out.repeat('0', zeros);
   for (const char c : body) out.put(c);
-  if (spec.left) out.repeat(' ', pad);
+  if (field.left) out.repeat(' ', pad);
 }
 
 std::string_view Digits(std::array<char, 24>& buffer, unsigned long long value, unsigned base,
@@ -92,23 +92,23 @@ int Format(char* out_buffer, const char* format, va_list args) {
       out.put(*++p);
       continue;
     }
-    Spec spec;
+    Field field;
     for (++p;; ++p) {
       if (*p == '-') {
-        spec.left = true;
+        field.left = true;
       } else if (*p == '0') {
-        spec.zero = true;
+        field.zero = true;
       } else if (*p == '#') {
-        spec.alternate = true;
+        field.alternate = true;
       } else {
         break;
       }
     }
-    for (; *p >= '0' && *p <= '9'; ++p) spec.width = std::min(spec.width * 10 + (*p - '0'), 1024);
+    for (; *p >= '0' && *p <= '9'; ++p) field.width = std::min(field.width * 10 + (*p - '0'), 1024);
     if (*p == '.') {
-      spec.precision = 0;
+      field.precision = 0;
       for (++p; *p >= '0' && *p <= '9'; ++p) {
-        spec.precision = std::min(spec.precision * 10 + (*p - '0'), 1024);
+        field.precision = std::min(field.precision * 10 + (*p - '0'), 1024);
       }
     }
     // 'l' and 'h' change nothing for numbers (Wine prints "%hd" of 70000 as
@@ -121,7 +121,7 @@ int Format(char* out_buffer, const char* format, va_list args) {
         const int value = va_arg(args, int);
         const auto magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                          : static_cast<unsigned long long>(value);
-        PutField(out, spec, value < 0 ? "-" : "", "", Digits(digits, magnitude, 10, false));
+        PutField(out, field, value < 0 ? "-" : "", "", Digits(digits, magnitude, 10, false));
         break;
       }
       case 'u':
@@ -129,22 +129,22 @@ int Format(char* out_buffer, const char* format, va_list args) {
       case 'X': {
         const unsigned value = va_arg(args, unsigned);
         const bool hex = *p != 'u';
-        const std::string_view prefix = hex && spec.alternate ? (*p == 'X' ? "0X" : "0x") : "";
-        PutField(out, spec, "", prefix, Digits(digits, value, hex ? 16 : 10, *p == 'X'));
+        const std::string_view prefix = hex && field.alternate ? (*p == 'X' ? "0X" : "0x") : "";
+        PutField(out, field, "", prefix, Digits(digits, value, hex ? 16 : 10, *p == 'X'));
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        PutField(out, {spec.left, false, false, spec.width, -1}, "", "", {&c, 1});
+        PutField(out, {field.left, false, false, field.width, -1}, "", "", {&c, 1});
         break;
       }
       case 's': {
         const char* s = va_arg(args, const char*);
         std::string_view text = s != nullptr ? std::string_view(s) : std::string_view("(null)");
-        if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size()) {
-          text = text.substr(0, static_cast<std::size_t>(spec.precision));
+        if (field.precision >= 0 && static_cast<std::size_t>(field.precision) < text.size()) {
+          text = text.substr(0, static_cast<std::size_t>(field.precision));
         }
-        PutField(out, {spec.left, false, false, spec.width, -1}, "", "", text);
+        PutField(out, {field.left, false, false, field.width, -1}, "", "", text);
         break;
       }
       case '\0':
@@ -152,7 +152,7 @@ int Format(char* out_buffer, const char* format, va_list args) {
       default:
         // Not a conversion: an empty field, then the character is read again
         // as text.
-        if (!spec.left) out.repeat(' ', spec.width);
+        if (!field.left) out.repeat(' ', field.width);
         --p;
         break;
     }

@@ -26,8 +26,8 @@ std::string TracedCall::Text() const {
       continue;
     }
     // Flags and width, then the conversion.
-    std::string spec = "%";
-    for (++p; *p != '\0' && std::strchr("-+ #0123456789", *p) != nullptr; ++p) spec += *p;
+    std::string conversion = "%";
+    for (++p; *p != '\0' && std::strchr("-+ #0123456789", *p) != nullptr; ++p) conversion += *p;
     if (*p == '\0') break;
     if (*p == 's') {
       if (next_text < texts.size()) out += texts[next_text++];
@@ -36,13 +36,13 @@ std::string TracedCall::Text() const {
     const std::int64_t value = next_arg < arg_count ? arg_values[next_arg++] : 0;
     std::array<char, 32> piece{};
     if (*p == 'd' || *p == 'i') {
-      spec += "lld";
-      std::snprintf(piece.data(), piece.size(), spec.c_str(), static_cast<long long>(value));
+      conversion += "lld";
+      std::snprintf(piece.data(), piece.size(), conversion.c_str(), static_cast<long long>(value));
     } else {
       // Every traced value is 32 bits wide, as printf would have taken it.
-      spec += "ll";
-      spec += *p;
-      std::snprintf(piece.data(), piece.size(), spec.c_str(),
+      conversion += "ll";
+      conversion += *p;
+      std::snprintf(piece.data(), piece.size(), conversion.c_str(),
                     static_cast<unsigned long long>(static_cast<std::uint32_t>(value)));
     }
     out += piece.data();
