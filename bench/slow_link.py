@@ -23,7 +23,6 @@ Metrics, per run, link and program:
 
 import argparse
 import datetime
-import re
 import shutil
 import statistics
 import sys
@@ -40,6 +39,9 @@ from desktop import links  # noqa: E402
 from desktop.display import Display  # noqa: E402
 from desktop.linux import LinuxLauncher  # noqa: E402
 from desktop.program import StartError  # noqa: E402
+from page_section import write_section  # noqa: E402
+
+START, END = "<!-- slow-link:start -->", "<!-- slow-link:end -->"
 
 MBIT = 1_000_000 / 8
 # (name, delay each way in seconds, bytes a second each way; None: no link)
@@ -171,15 +173,6 @@ def section(out, args, programs):
     return "\n".join(lines) + "\n"
 
 
-def write_section(path, text):
-    page = Path(path).read_text()
-    block = f"<!-- slow-link:start -->\n{text}<!-- slow-link:end -->"
-    marked = re.compile(r"<!-- slow-link:start -->.*?<!-- slow-link:end -->", re.S)
-    page = marked.sub(lambda _: block, page) if marked.search(page) else \
-        page.rstrip("\n") + "\n\n" + block + "\n"
-    Path(path).write_text(page)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("linux_binary")
@@ -202,7 +195,7 @@ def main():
     text = section(args.out, args, list(bench.programs))
     print(text, end="")
     if args.docs:
-        write_section(args.docs, text)
+        write_section(args.docs, f"{START}\n{text}{END}\n", START, END)
     note(f"raw values: {Path(args.out) / 'raw.tsv'}")
     if not args.out.startswith(str(work)):
         shutil.rmtree(work, ignore_errors=True)

@@ -48,6 +48,7 @@ from desktop.cpu import Meter  # noqa: E402
 from desktop.display import poll  # noqa: E402
 from desktop.program import TITLE  # noqa: E402
 from desktop.wayland import Sway, WaylandLauncher, _input_client_path  # noqa: E402
+from page_section import write_section  # noqa: E402
 
 
 START, END = "<!-- wayland-bench:start -->", "<!-- wayland-bench:end -->"
@@ -63,17 +64,6 @@ ROWS = [
 
 def fmt(v):
     return f"{v:.3g}"
-
-
-def write_section(path, text):
-    old = path.read_text() if path.exists() else ""
-    if START in old and END in old:
-        before, rest = old.split(START, 1)
-        after = rest.split(END, 1)[1].lstrip("\n")
-        new = before + text + after
-    else:
-        new = old.rstrip("\n") + ("\n\n" if old else "") + text
-    path.write_text(new)
 
 
 def children(pid):
@@ -248,7 +238,7 @@ class Bench:
                         f"{min(values):.3f}\t{max(values):.3f}\t{len(values)}\n")
         print((self.out / "summary.tsv").read_text())
         if self.args.docs:
-            write_section(Path(self.args.docs), self.section())
+            write_section(self.args.docs, self.section(), START, END)
 
     def section(self):
         v = self.values

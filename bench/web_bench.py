@@ -42,6 +42,7 @@ sys.path.insert(0, str(ROOT / "tests"))
 from desktop import cpu  # noqa: E402
 from desktop.display import Display  # noqa: E402
 from desktop.linux import LinuxLauncher  # noqa: E402
+from page_section import write_section  # noqa: E402
 from static_server import serving  # noqa: E402
 
 START, END = "<!-- web-bench:start -->", "<!-- web-bench:end -->"
@@ -558,18 +559,6 @@ def lens_main(args):
     print(text)
 
 
-def write_section(path, text, start=START, end=END):
-    old = path.read_text() if path.exists() else ""
-    if start in old and end in old:
-        before, rest = old.split(start, 1)
-        after = rest.split(end, 1)[1].lstrip("\n")
-        # The sections after it keep their blank line.
-        new = before + text + ("\n" if after else "") + after
-    else:
-        new = old.rstrip("\n") + ("\n\n" if old else "") + text
-    path.write_text(new)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=3)
@@ -642,7 +631,7 @@ def main():
         args.json.write_text(json.dumps({"medians": medians, "baseline": args.baseline,
                                          "main_thread": {k: v[1] for k, v in profiles.items()}},
                                         indent=1))
-    write_section(args.out, text)
+    write_section(args.out, text, START, END)
     print(text)
 
 

@@ -40,7 +40,8 @@ sys.path.insert(0, str(ROOT / "bench"))
 import page as page_module  # noqa: E402
 import site_files  # noqa: E402
 from static_server import serving_site  # noqa: E402
-from web_bench import build_baseline, chromium, write_section  # noqa: E402
+from page_section import write_section  # noqa: E402
+from web_bench import build_baseline, chromium  # noqa: E402
 
 START, END = "<!-- web-offline-bench:start -->", "<!-- web-offline-bench:end -->"
 # The page whose worker installed from page-files.txt, network first.
