@@ -121,21 +121,8 @@ namespace port::x11 {
 
 State x;
 
-namespace {
-
-using host::Event;
-using host::EventSink;
-using host::Point;
-
-Point ToClient(int device_x, int device_y) {
+host::Point ToClient(int device_x, int device_y) {
   return {desktop::FloorDiv(device_x, x.scale), desktop::FloorDiv(device_y, x.scale)};
-}
-
-// A screen position with its offset from the client origin scaled down, so
-// that ScreenToClient on it gives client pixels.
-Point ToClientScreen(Point device) {
-  const Point client = ToClient(device.x - x.origin.x, device.y - x.origin.y);
-  return {x.origin.x + client.x, x.origin.y + client.y};
 }
 
 bool ToButton(xcb_button_t button, host::Button& out) {
@@ -152,6 +139,19 @@ bool ToButton(xcb_button_t button, host::Button& out) {
     default:
       return false;
   }
+}
+
+namespace {
+
+using host::Event;
+using host::EventSink;
+using host::Point;
+
+// A screen position with its offset from the client origin scaled down, so
+// that ScreenToClient on it gives client pixels.
+Point ToClientScreen(Point device) {
+  const Point client = ToClient(device.x - x.origin.x, device.y - x.origin.y);
+  return {x.origin.x + client.x, x.origin.y + client.y};
 }
 
 host::Modifiers ModifiersOfState(std::uint16_t state) {

@@ -127,10 +127,6 @@ void Close() {
   xcb_flush(x.connection);
 }
 
-Point ToPopup(int device_x, int device_y) {
-  return {desktop::FloorDiv(device_x, x.scale), desktop::FloorDiv(device_y, x.scale)};
-}
-
 bool OnPopup(Point at) {
   const Popup& p = ThePopup();
   return at.x >= 0 && at.y >= 0 && at.x < p.layout.width && at.y < p.layout.height;
@@ -154,26 +150,17 @@ void MenuRequest(unsigned command, EventSink sink) {
 // client coordinates, as Windows hands it on.
 void ToTheWindow(const xcb_button_press_event_t& b, bool down, EventSink sink) {
   Event e;
-  if (b.detail == XCB_BUTTON_INDEX_1) {
-    e.button = host::Button::Left;
-    x.left_held = down;
-  } else if (b.detail == XCB_BUTTON_INDEX_3) {
-    e.button = host::Button::Right;
-  } else if (b.detail == XCB_BUTTON_INDEX_2) {
-    e.button = host::Button::Middle;
-  } else {
-    return;
-  }
+  if (!ToButton(b.detail, e.button)) return;
+  if (e.button == host::Button::Left) x.left_held = down;
   e.kind = down ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
-  e.at = {desktop::FloorDiv(b.root_x - x.origin.x, x.scale),
-          desktop::FloorDiv(b.root_y - x.origin.y, x.scale)};
+  e.at = ToClient(b.root_x - x.origin.x, b.root_y - x.origin.y);
   e.left_held = x.left_held;
   sink(e);
 }
 
 void Button(const xcb_button_press_event_t& b, bool down, EventSink sink) {
   Popup& p = ThePopup();
-  const Point at = ToPopup(b.event_x, b.event_y);
+  const Point at = ToClient(b.event_x, b.event_y);
   if (OnPopup(at)) {
     if (down || b.detail != XCB_BUTTON_INDEX_1) return;
     const int item = desktop::MenuItemAt(p.layout, p.items, at.x, at.y);

@@ -470,13 +470,21 @@ bool ShareSegment(std::size_t size) {
   return false;
 }
 
+// A PutImage request's fixed part, before its rows.
+constexpr std::size_t kPutImageHeader = 24;
+
+// The bytes of a row `width` device pixels wide, padded as the server's
+// format asks.
+std::size_t LineBytes(int width) {
+  const unsigned pad = x.format.scanline_pad;
+  return ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
+}
+
 // The device-size image, in memory the server reads directly where it can.
 bool EnsureImage(int width, int height) {
   if (x.pixels != nullptr && x.image_width == width && x.image_height == height) return true;
   ReleaseImage();
-  const unsigned pad = x.format.scanline_pad;
-  x.stride =
-      ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
+  x.stride = LineBytes(width);
   const std::size_t size = x.stride * static_cast<std::size_t>(height);
   x.image_width = width;
   x.image_height = height;
@@ -489,18 +497,14 @@ bool EnsureImage(int width, int height) {
     x.image_width = x.image_height = 0;
     return false;
   }
-  x.image_bytes = size;
   return true;
 }
 
 // `r` in device pixels, in requests no longer than the server takes.
 void PutInRequests(const Rect& r) {
   const std::size_t bytes = x.format.bits_per_pixel / 8;
-  const unsigned pad = x.format.scanline_pad;
-  const std::size_t line =
-      ((static_cast<std::size_t>(r.width()) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
-  constexpr std::size_t kHeader = 24;
-  std::size_t most = x.max_request_bytes - kHeader;
+  const std::size_t line = LineBytes(r.width());
+  std::size_t most = x.max_request_bytes - kPutImageHeader;
   // While starting, no write may wait on a server that stopped reading: a
   // request no larger than the socket takes at once, each once it has room.
   const bool starting = StartupBoundArmed();
@@ -787,13 +791,10 @@ void SendHeldWhenAnswered(const desktop::Deadline& deadline) {
 
 void PutPicture(xcb_window_t window, const Surface& picture, int scale) {
   const std::size_t bytes = x.format.bits_per_pixel / 8;
-  const unsigned pad = x.format.scanline_pad;
   const int width = picture.width() * scale;
-  const std::size_t line =
-      ((static_cast<std::size_t>(width) * x.format.bits_per_pixel + pad - 1) / pad) * pad / 8;
-  constexpr std::size_t kHeader = 24;
+  const std::size_t line = LineBytes(width);
   const int rows_per = static_cast<int>(std::max<std::size_t>(
-      1, std::min<std::size_t>((x.max_request_bytes - kHeader) / line, 65535)));
+      1, std::min<std::size_t>((x.max_request_bytes - kPutImageHeader) / line, 65535)));
   std::vector<std::uint8_t> packed;
   const int height = picture.height() * scale;
   for (int top = 0; top < height; top += rows_per) {
@@ -821,7 +822,7 @@ void ReleaseImage() {
   if (x.shm_segment != 0) xcb_shm_detach(x.connection, x.shm_segment);
   switch (x.memory) {
     case ImageMemory::Descriptor:
-      munmap(x.pixels, x.image_bytes);
+      munmap(x.pixels, x.stride * static_cast<std::size_t>(x.image_height));
       break;
     case ImageMemory::Segment:
       shmdt(x.pixels);
@@ -833,7 +834,6 @@ void ReleaseImage() {
   x.shm_segment = 0;
   x.memory = ImageMemory::Own;
   x.pixels = nullptr;
-  x.image_bytes = 0;
   x.image_width = x.image_height = 0;
 }
 

@@ -141,7 +141,6 @@ struct State {
   std::uint32_t shm_segment = 0;  // 0: no shared memory, requests carry the pixels
   ImageMemory memory = ImageMemory::Own;
   std::uint8_t* pixels = nullptr;  // the device-size image
-  std::size_t image_bytes = 0;
   std::size_t stride = 0;
   int image_width = 0;
   int image_height = 0;
@@ -262,6 +261,13 @@ void DestroyMenu();
 void MoveWindow(host::Point client_origin);
 // Asks a window manager for its keyboard move; false where none runs.
 bool SystemMove();
+
+// --- x11_host.cpp: the verbs ------------------------------------------------------
+
+// Device pixels of the window (or of the popup) as client pixels.
+host::Point ToClient(int device_x, int device_y);
+// The buttons the program knows; false for the others (the wheel among them).
+bool ToButton(xcb_button_t button, host::Button& out);
 
 // --- x11_keyboard.cpp: the keymap and key events -----------------------------
 
