@@ -16,9 +16,11 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/desktop/clock.h"
@@ -147,13 +149,14 @@ Opened Open(const Route& route, int number) {
   return opened;
 }
 
-// The setup as a server sends it: something else (a server of another
-// protocol) can look like one.
-bool SetupIsSound(const xcb_setup_t* setup) {
-  if (setup == nullptr || setup->status != 1 || setup->protocol_major_version != 11 ||
-      setup->roots_len == 0)
-    return false;
-  const auto* end = reinterpret_cast<const char*>(setup) + 8 + std::size_t{setup->length} * 4;
+// The setup of an accepting server as it sends it, every part inside the
+// bytes it sent: something else (a server of another protocol) can look
+// like one.
+bool SetupIsSound(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < sizeof(xcb_setup_t)) return false;
+  const auto* setup = reinterpret_cast<const xcb_setup_t*>(bytes.data());
+  if (setup->roots_len == 0) return false;
+  const auto* end = reinterpret_cast<const char*>(bytes.data() + bytes.size());
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < setup->roots_len; ++i, xcb_screen_next(&screens)) {
     if (reinterpret_cast<const char*>(screens.data) + sizeof(xcb_screen_t) > end) return false;
@@ -231,12 +234,12 @@ host::Reach Connect(std::string& why) {
       why = shown + ": what answers there is not an X server (the handshake failed)";
       return host::Reach::Refused;
   }
-  const auto* setup = reinterpret_cast<const xcb_setup_t*>(greeting.setup.data());
-  if (!SetupIsSound(setup)) {
+  if (!SetupIsSound(greeting.setup)) {
     close(opened.fd);
     why = shown + ": what answers there does not speak the X protocol";
     return host::Reach::Refused;
   }
+  const auto* setup = reinterpret_cast<const xcb_setup_t*>(greeting.setup.data());
   if (parsed->screen < 0 || parsed->screen >= setup->roots_len) {
     close(opened.fd);
     why = shown + " names screen " + std::to_string(parsed->screen) + "; the server has " +

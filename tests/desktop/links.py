@@ -389,15 +389,20 @@ class StallingLink(SlowLink):
 
 
 class GarbageServer(_Server):
-    """Answers the connection setup with bytes that are no X reply (the first
-    byte of a real one is 0, 1 or 2), then keeps the connection open."""
+    """Answers the connection setup with `answer`, by default bytes that are
+    no X reply (the first byte of a real one is 0, 1 or 2), then keeps the
+    connection open."""
 
     ANSWER = b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n" * 4
+
+    def __init__(self, answer=ANSWER, unix=False):
+        self.answer = answer
+        super().__init__(unix)
 
     def serve(self, conn):
         try:
             conn.recv(4096)
-            conn.sendall(self.ANSWER)
+            conn.sendall(self.answer)
             while conn.recv(4096):
                 pass
         except OSError:

@@ -72,9 +72,20 @@ def test_too_few_descriptors_run_or_say_so(linux, make_display, start):
         f"seen {line!r}")
 
 
-def test_a_server_that_answers_garbage_is_not_said_to_be_silent(linux_binary, tmp_path):
+# (what the server answers the setup with, what): no X reply at all, and a
+# success whose setup is shorter than its fixed part.
+GARBAGE = [
+    (links.GarbageServer.ANSWER, "http"),
+    (bytes([1, 0, 11, 0, 0, 0, 0, 0]), "success-with-no-setup"),
+    (bytes([1, 0, 11, 0, 0, 0, 2, 0]) + bytes(8), "success-with-a-short-setup"),
+]
+
+
+@pytest.mark.parametrize("answer, what", GARBAGE, ids=[g[1] for g in GARBAGE])
+def test_a_server_that_answers_garbage_is_not_said_to_be_silent(linux_binary, tmp_path, answer,
+                                                                 what):
     env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-    with links.GarbageServer() as server:
+    with links.GarbageServer(answer) as server:
         env["DISPLAY"] = server.name
         began = time.monotonic()
         try:
@@ -83,7 +94,8 @@ def test_a_server_that_answers_garbage_is_not_said_to_be_silent(linux_binary, tm
         except subprocess.TimeoutExpired as e:
             code, stderr = None, (e.stderr or b"").decode(errors="replace")
     seconds = time.monotonic() - began
-    line = only_line(code, stderr, seconds, "a server that answers garbage")
-    assert "does not answer" not in line and "could not be opened" not in line, (
-        f"a server that answers garbage: expected a line saying what it answered is no X "
-        f"server; seen {line!r}")
+    line = only_line(code, stderr, seconds, f"a server that answers garbage ({what})")
+    assert "does not speak the X protocol" in line and "does not answer" not in line and \
+        "could not be opened" not in line, (
+        f"a server that answers garbage ({what}): expected a line saying what it answered is "
+        f"no X server; seen {line!r}")
