@@ -26,6 +26,7 @@ class Output {
   void append(const char* text, std::size_t count) {
     const std::size_t room = kWsprintfLimit - 1 - length_;
     const std::size_t n = count < room ? count : room;
+    if (n == 0) return;  // an empty text may come with no address at all
     std::memcpy(out_ + length_, text, n);
     length_ += n;
   }
@@ -59,11 +60,11 @@ void PutField(Output& out, const Field& field, std::string_view sign, std::strin
   const int pad = field.width > used ? field.width - used : 0;
   const bool zero_pad = field.zero && !field.left;
   if (!field.left && !zero_pad) out.repeat(' ', pad);
-  for (const char c : sign) out.put(c);
-  for (const char c : prefix) out.put(c);
+  out.append(sign.data(), sign.size());
+  out.append(prefix.data(), prefix.size());
   if (zero_pad) out.repeat('0', pad);
   out.repeat('0', zeros);
-  for (const char c : body) out.put(c);
+  out.append(body.data(), body.size());
   if (field.left) out.repeat(' ', pad);
 }
 
