@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct Popup {
   int fd = -1;
   void* data = nullptr;
   std::size_t size = 0;
+  int buffer_width = 0;  // whole logical pixels, padded as the window is
   wl_shm_pool* pool = nullptr;
   wl_buffer* buffer = nullptr;
   bool configured = false;
@@ -44,16 +47,12 @@ void Draw() {
   Surface picture(p.layout.width, p.layout.height);
   desktop::DrawWindowMenu(picture, p.layout, p.view);
   const int n = w.scales.device;
-  const int width = p.layout.width * n;
   auto* out = static_cast<std::uint32_t*>(p.data);
-  for (int y = 0; y < p.layout.height * n; ++y) {
-    const std::span<const std::uint32_t> row = picture.row(y / n);
-    for (int x = 0; x < width; ++x)
-      out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-          static_cast<std::size_t>(x)] = row[static_cast<std::size_t>(x / n)];
-  }
+  for (int y = 0; y < p.layout.height * n; ++y)
+    CopySpan(picture.row(y / n).data(), p.layout.width, n,
+             out + static_cast<std::ptrdiff_t>(y) * p.buffer_width);
   wl_surface_attach(p.surface, p.buffer, 0, 0);
-  wl_surface_damage_buffer(p.surface, 0, 0, width, p.layout.height * n);
+  wl_surface_damage_buffer(p.surface, 0, 0, p.layout.width * n, p.layout.height * n);
   wl_surface_commit(p.surface);
 }
 
@@ -80,10 +79,12 @@ void PopupRepositioned(void* /*unused*/, xdg_popup* /*unused*/, std::uint32_t /*
 
 const xdg_popup_listener kPopupListener = {PopupConfigure, PopupDone, PopupRepositioned};
 
+// A buffer must be a whole number of logical pixels: what pads the menu to
+// that shows its face.
 bool MakeBuffer(Popup& p) {
-  const int n = w.scales.device;
-  const int width = p.layout.width * n;
-  const int height = p.layout.height * n;
+  const int width = ToBufferPixels(p.layout.width, w.scales);
+  const int height = ToBufferPixels(p.layout.height, w.scales);
+  p.buffer_width = width;
   p.size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   p.fd = memfd_create("skivora-menu", MFD_CLOEXEC);
   if (p.fd < 0 || ftruncate(p.fd, static_cast<off_t>(p.size)) != 0) return false;
@@ -92,6 +93,7 @@ bool MakeBuffer(Popup& p) {
     p.data = nullptr;
     return false;
   }
+  std::fill_n(static_cast<std::uint32_t*>(p.data), p.size / 4, desktop::kMenuFace);
   p.pool = wl_shm_create_pool(w.shm, p.fd, static_cast<std::int32_t>(p.size));
   p.buffer = wl_shm_pool_create_buffer(p.pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
   return true;
@@ -122,9 +124,9 @@ void Open() {
   p.shell = xdg_wm_base_get_xdg_surface(w.wm_base, p.surface);
   xdg_surface_add_listener(p.shell, &kShellListener, nullptr);
   xdg_positioner* positioner = xdg_wm_base_create_positioner(w.wm_base);
-  // Surface-local sizes: program pixels times the device scale over the
-  // buffer scale, as the window's own.
-  xdg_positioner_set_size(positioner, p.layout.width * n / b, p.layout.height * n / b);
+  // Surface-local sizes, as the window's own.
+  xdg_positioner_set_size(positioner, ToLogical(p.layout.width, w.scales),
+                          ToLogical(p.layout.height, w.scales));
   xdg_positioner_set_anchor_rect(positioner, w.layout.client.left * n / b,
                                  w.layout.client.top * n / b, 1, 1);
   xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);

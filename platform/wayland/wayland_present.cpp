@@ -13,14 +13,6 @@
 
 namespace port::wayland {
 
-namespace {
-
-void BufferRelease(void* data, wl_buffer* /*unused*/) {
-  static_cast<Buffer*>(data)->busy = false;
-}
-const wl_buffer_listener kBufferListener = {BufferRelease};
-
-// Copies one row's span of program pixels, each as n device pixels.
 void CopySpan(const std::uint32_t* from, int count, int n, std::uint32_t* to) {
   if (n == 1) {
     std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
@@ -28,6 +20,13 @@ void CopySpan(const std::uint32_t* from, int count, int n, std::uint32_t* to) {
   }
   for (int i = 0; i < count; ++i) std::fill_n(to + static_cast<std::ptrdiff_t>(i) * n, n, from[i]);
 }
+
+namespace {
+
+void BufferRelease(void* data, wl_buffer* /*unused*/) {
+  static_cast<Buffer*>(data)->busy = false;
+}
+const wl_buffer_listener kBufferListener = {BufferRelease};
 
 // Copies a window area (program pixels) into the buffer, each program pixel
 // as a device x device square.

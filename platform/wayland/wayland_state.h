@@ -147,6 +147,8 @@ void ApplyScale(bool rebuild = false);
 
 bool CreateBuffers();
 void DestroyBuffers();
+// `count` program pixels as `count` x `n` device pixels of one buffer row.
+void CopySpan(const std::uint32_t* from, int count, int n, std::uint32_t* to);
 // Everything is owed again, as after a new size or scale.
 void SendAll();
 // Commits what is unsent through a released buffer; false when none is free.
