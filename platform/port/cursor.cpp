@@ -27,6 +27,14 @@ HICON Stock(const HICON__& object) {
 }
 
 }  // namespace
+
+void DropCapture(HWND hwnd) {
+  PortState& state = State();
+  if (hwnd == nullptr || state.capture != hwnd) return;
+  state.capture = nullptr;
+  host::Current().grab_pointer(false);
+}
+
 }  // namespace port
 
 using port::LiveWindow;

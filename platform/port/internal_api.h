@@ -30,6 +30,10 @@ void RunWindowMenu(HWND hwnd, WPARAM command, LPARAM lParam);
 // The keyboard move of SC_MOVE (window_move.cpp).
 void RunKeyboardMove(HWND hwnd);
 
+// Lets the capture go if `hwnd` holds it, the host's grab with it; the
+// caller sends what the window is to hear of it (cursor.cpp).
+void DropCapture(HWND hwnd);
+
 // Calls the window's procedure directly, as Win32 does for sent messages.
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DestroyLiveWindow(HWND hwnd);

@@ -83,10 +83,7 @@ LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL DestroyLiveWindow(HWND hwnd) {
   PortState& state = State();
   if (LiveWindow(hwnd) == nullptr) return FALSE;
-  if (state.capture == hwnd) {
-    state.capture = nullptr;
-    host::Current().grab_pointer(false);
-  }
+  DropCapture(hwnd);
   SendToWindow(hwnd, WM_DESTROY, 0, 0);
   SendToWindow(hwnd, WM_NCDESTROY, 0, 0);
   // The procedure may have destroyed the window itself in between.

@@ -272,10 +272,7 @@ class WindowMenu {
   void ReleaseMenuCapture() {
     if (!captured_) return;
     captured_ = false;
-    if (State().capture == hwnd_) {
-      State().capture = nullptr;
-      host::Current().grab_pointer(false);
-    }
+    DropCapture(hwnd_);
     Send(WM_CAPTURECHANGED, 0, 0);
   }
 

@@ -100,10 +100,7 @@ class KeyboardMove {
     ended_ = true;
     PortState& state = State();
     state.in_move = false;
-    if (state.capture == hwnd_) {
-      state.capture = nullptr;
-      host::Current().grab_pointer(false);
-    }
+    DropCapture(hwnd_);
     Send(WM_CAPTURECHANGED, 0, 0);
     Send(WM_EXITSIZEMOVE, 0, 0);
     if (restore && (at_.x != start_.x || at_.y != start_.y)) Place(start_);
