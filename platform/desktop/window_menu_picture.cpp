@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/classic_look.h"
 #include "platform/port/text_cp932.h"
 
 namespace port::desktop {
@@ -24,9 +25,6 @@ constexpr int kTextRight = 12;
 constexpr int kMinWidth = 180;
 constexpr int kTextTop = 3;
 constexpr int kUnderlineRow = 14;  // of the glyph cell, under the letters' baseline
-
-constexpr std::uint32_t kLight = 0x00FFFFFF;
-constexpr std::uint32_t kDarkShadow = 0x00404040;
 
 // The label without its '&', and where the letter after it is.
 struct Label {
@@ -50,21 +48,11 @@ int Width(std::string_view text) {
   return MeasureTextCp932(std::span<const char>(text.data(), text.size()));
 }
 
-// Only the glyphs' ink, in `colour`, over what is there.
-void Ink(Surface& s, int x, int y, std::string_view text, std::uint32_t colour) {
-  if (text.empty()) return;
-  Surface scratch(Width(text), kFontHeight);
-  scratch.fill(scratch.bounds(), kWhite);
-  DrawTextCp932(scratch, 0, 0, std::span<const char>(text.data(), text.size()), kBlack, kWhite);
-  for (int row = 0; row < scratch.height(); ++row)
-    for (int col = 0; col < scratch.width(); ++col)
-      if (scratch.at(col, row) == kBlack) s.plot(x + col, y + row, colour);
-}
-
 // A label with its letter underlined; bold as the font drawn twice.
 void DrawLabel(Surface& s, int x, int y, const Label& label, std::uint32_t colour, bool bold) {
-  Ink(s, x, y, label.text, colour);
-  if (bold) Ink(s, x + 1, y, label.text, colour);
+  const int width = Width(label.text);
+  DrawInk(s, x, y, label.text, colour, width);
+  if (bold) DrawInk(s, x + 1, y, label.text, colour, width);
   if (label.letter < 0) return;
   const int left =
       x + Width(std::string_view(label.text).substr(0, static_cast<std::size_t>(label.letter)));
@@ -85,27 +73,13 @@ void Text(Surface& s, const Rect& item, const host::MenuItem& menu_item, bool li
       DrawLabel(s, label_x + 1, y + 1, label, kLight, menu_item.default_item);
       DrawLabel(s, shortcut_x + 1, y + 1, keys, kLight, false);
     }
-    DrawLabel(s, label_x, y, label, kMenuGreyed, menu_item.default_item);
-    DrawLabel(s, shortcut_x, y, keys, kMenuGreyed, false);
+    DrawLabel(s, label_x, y, label, kShadow, menu_item.default_item);
+    DrawLabel(s, shortcut_x, y, keys, kShadow, false);
     return;
   }
   const std::uint32_t ink = lit ? kWhite : kBlack;
   DrawLabel(s, label_x, y, label, ink, menu_item.default_item);
   DrawLabel(s, shortcut_x, y, keys, ink, false);
-}
-
-// Light top-left, dark bottom-right, two rings: the classic raised edge.
-void RaisedFrame(Surface& s, int width, int height) {
-  const struct {
-    std::uint32_t light, dark;
-  } rings[2] = {{kMenuFace, kDarkShadow}, {kLight, kMenuGreyed}};
-  for (int i = 0; i < 2; ++i) {
-    const Rect in{i, i, width - i, height - i};
-    s.fill({in.left, in.top, in.right - 1, in.top + 1}, rings[i].light);
-    s.fill({in.left, in.top, in.left + 1, in.bottom - 1}, rings[i].light);
-    s.fill({in.left, in.bottom - 1, in.right, in.bottom}, rings[i].dark);
-    s.fill({in.right - 1, in.top, in.right, in.bottom}, rings[i].dark);
-  }
 }
 
 }  // namespace
@@ -133,20 +107,20 @@ MenuLayout LayOutWindowMenu(std::span<const host::MenuItem> items) {
 }
 
 void DrawWindowMenu(Surface& popup, const MenuLayout& layout, const host::WindowMenuView& view) {
-  popup.fill(popup.bounds(), kMenuFace);
-  RaisedFrame(popup, layout.width, layout.height);
+  popup.fill(popup.bounds(), kFace);
+  RaisedEdge(popup, popup.bounds(), kFace);
   const std::size_t count = std::min(view.items.size(), layout.items.size());
   for (std::size_t i = 0; i < count; ++i) {
     const Rect& r = layout.items[i];
     const host::MenuItem& item = view.items[i];
     if (item.command == 0) {
       const int mid = r.top + kSeparatorHeight / 2 - 1;
-      popup.fill({r.left + 1, mid, r.right - 1, mid + 1}, kMenuGreyed);
+      popup.fill({r.left + 1, mid, r.right - 1, mid + 1}, kShadow);
       popup.fill({r.left + 1, mid + 1, r.right - 1, mid + 2}, kLight);
       continue;
     }
     const bool lit = static_cast<int>(i) == view.highlighted;
-    if (lit) popup.fill(r, kMenuLit);
+    if (lit) popup.fill(r, kSelection);
     Text(popup, r, item, lit);
   }
 }

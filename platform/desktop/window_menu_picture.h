@@ -28,8 +28,4 @@ void DrawWindowMenu(Surface& popup, const MenuLayout& layout, const host::Window
 // frame or outside.
 int MenuItemAt(const MenuLayout& layout, std::span<const host::MenuItem> items, int x, int y);
 
-inline constexpr std::uint32_t kMenuFace = 0x00D4D0C8;
-inline constexpr std::uint32_t kMenuLit = 0x000A246A;
-inline constexpr std::uint32_t kMenuGreyed = 0x00808080;
-
 }  // namespace port::desktop

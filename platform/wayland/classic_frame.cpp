@@ -1,44 +1,14 @@
 #include "platform/wayland/classic_frame.h"
 
-#include <span>
-
+#include "platform/desktop/classic_look.h"
 #include "platform/port/text_cp932.h"
 
 namespace port::wayland {
 
 namespace {
 
-constexpr std::uint32_t kLight = 0x00FFFFFF;
-constexpr std::uint32_t kShadow = 0x00808080;
-constexpr std::uint32_t kDarkShadow = 0x00404040;
-
-struct Ring {
-  std::uint32_t top_left, bottom_right;
-};
-
-// An edge two rings wide around `r`, as classic buttons and dialog frames
-// have it.
-void Edge(Surface& s, const Rect& r, const Ring (&rings)[2]) {
-  for (int i = 0; i < 2; ++i) {
-    const Rect in{r.left + i, r.top + i, r.right - i, r.bottom - i};
-    s.fill({in.left, in.top, in.right - 1, in.top + 1}, rings[i].top_left);
-    s.fill({in.left, in.top, in.left + 1, in.bottom - 1}, rings[i].top_left);
-    s.fill({in.left, in.bottom - 1, in.right, in.bottom}, rings[i].bottom_right);
-    s.fill({in.right - 1, in.top, in.right, in.bottom}, rings[i].bottom_right);
-  }
-}
-
-// Raised: light top-left, dark bottom-right.
-void RaisedEdge(Surface& s, const Rect& r, std::uint32_t outer_light) {
-  const Ring rings[2] = {{outer_light, kDarkShadow}, {kLight, kShadow}};
-  Edge(s, r, rings);
-}
-
-// Pushed in, as a button held down: the raised edge's colours swapped.
-void SunkenEdge(Surface& s, const Rect& r) {
-  const Ring rings[2] = {{kDarkShadow, kLight}, {kShadow, kFace}};
-  Edge(s, r, rings);
-}
+using desktop::RaisedEdge;
+using desktop::SunkenEdge;
 
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int num, int den) {
   std::uint32_t out = 0;
@@ -57,17 +27,11 @@ void Caption(Surface& s, const Rect& caption) {
            Blend(kCaptionLeft, kCaptionRight, x - caption.left, span));
 }
 
-// The title in white over the gradient: the font draws into a scratch cell
-// row, and only its ink is copied.
+// The title in white over the gradient, cut before the close box.
 void Title(Surface& s, const Rect& caption, int right_limit, std::string_view title) {
   const int x0 = caption.left + 3;
   const int y0 = caption.top + (caption.height() - kFontHeight) / 2;
-  Surface scratch(right_limit - x0 > 0 ? right_limit - x0 : 1, kFontHeight);
-  scratch.fill(scratch.bounds(), kWhite);
-  DrawTextCp932(scratch, 0, 0, std::span<const char>(title.data(), title.size()), kBlack, kWhite);
-  for (int y = 0; y < scratch.height(); ++y)
-    for (int x = 0; x < scratch.width(); ++x)
-      if (scratch.at(x, y) == kBlack) s.plot(x0 + x, y0 + y, kTitleInk);
+  desktop::DrawInk(s, x0, y0, title, kTitleInk, right_limit - x0 > 0 ? right_limit - x0 : 1);
 }
 
 }  // namespace

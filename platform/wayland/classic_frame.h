@@ -6,13 +6,14 @@
 
 #include <string_view>
 
+#include "platform/desktop/classic_look.h"
 #include "platform/port/surface.h"
 #include "platform/wayland/window_geometry.h"
 
 namespace port::wayland {
 
-inline constexpr std::uint32_t kFace = 0x00D4D0C8;
-inline constexpr std::uint32_t kCaptionLeft = 0x000A246A;
+using desktop::kFace;
+inline constexpr std::uint32_t kCaptionLeft = desktop::kSelection;
 inline constexpr std::uint32_t kCaptionRight = 0x00A6CAF0;
 inline constexpr std::uint32_t kTitleInk = 0x00FFFFFF;
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/desktop/classic_look.h"
 #include "platform/desktop/window_menu_picture.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -93,7 +94,7 @@ bool MakeBuffer(Popup& p) {
     p.data = nullptr;
     return false;
   }
-  std::fill_n(static_cast<std::uint32_t*>(p.data), p.size / 4, desktop::kMenuFace);
+  std::fill_n(static_cast<std::uint32_t*>(p.data), p.size / 4, desktop::kFace);
   p.pool = wl_shm_create_pool(w.shm, p.fd, static_cast<std::int32_t>(p.size));
   p.buffer = wl_shm_pool_create_buffer(p.pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
   return true;
