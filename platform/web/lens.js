@@ -1296,6 +1296,8 @@
     refresh(true);
   };
   lens.CSS_SIZE = CSS_SIZE;
+  lens.END_MIN = END_MIN;  // what a pointer can give the program's short anchor
+  lens.END_MAX = END_MAX;
   lens.calls = function () {
     var calls = shownCalls();
     var out = [];

@@ -9,7 +9,7 @@
   var handles = [document.getElementById("lens-end1"), document.getElementById("lens-end2")];
   var NAMES = ["First end", "Second end"];
   var HANDLE_MIN = 24;       // CSS pixels: a target large enough to hit
-  var END_MIN = -32768, END_MAX = 32767;
+  var END_MIN = lens.END_MIN, END_MAX = lens.END_MAX;
 
   // The ends being moved, while a drag or a key holds them: the line the
   // program is asked for, shown before its frame comes back.
